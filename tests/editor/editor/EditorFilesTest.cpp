@@ -1,0 +1,409 @@
+// The editor's flows over real files with the program's own format table: a photo
+// with EXIF opened from the open dialog (with its preview), by a drop and from the
+// command line; saved as every format (an edited PNG as a JPEG at the quality asked)
+// and browsed back, a read-only .zli among them; failed opens and saves; and geometry
+// edits undone and redone before a lossless save.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CodecTestSupport.h"
+#include "EditorTesting.h"
+#include "ImageCodecs.h"
+#include "ZelFileDialogs.h"
+#include "ZelGraphicsTool.h"
+#include "ZelJPEGOptionsForm.h"
+
+namespace quilltest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Delivers events until Done holds or ten seconds pass (a guard, not a wait).
+bool ProcessEventsUntil(const std::function<bool()>& done) {
+  bool expired = false;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&expired] { expired = true; });
+  guard.start(10000);
+  while (!done() && !expired) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return done();
+}
+
+// The undo record of a crop, as the crop tool keeps it: both images and the JPEG
+// object's geometry before the crop.
+class CropState : public TZelCustomGraphicsCommandState {
+ public:
+  CropState(TZelGraphicsDocument* document, const quill::TRect& rect)
+      : TZelCustomGraphicsCommandState(nullptr, rect, document) {
+    document->Snapshot(current_, original_, jpeg_);
+    document->Crop(rect);
+  }
+  void Undo() override {
+    Document->Restore(current_, original_, jpeg_);
+    TZelCustomGraphicsCommandState::Undo();
+  }
+  void Redo() override {
+    Document->Crop(Rect);
+    TZelCustomGraphicsCommandState::Redo();
+  }
+  int64_t GetSize() const override { return 0; }
+
+ private:
+  TZelPixelBuffer current_;
+  TZelPixelBuffer original_;
+  quill::TLosslessJpeg::TGeometry jpeg_;
+};
+
+// The undo record of a quarter turn to the left.
+class TurnState : public TZelCustomGraphicsCommandState {
+ public:
+  explicit TurnState(TZelGraphicsDocument* document)
+      : TZelCustomGraphicsCommandState(nullptr, document->CurrentImage.GetBounds(), document) {
+    document->RotateLeft();
+  }
+  void Undo() override {
+    Document->RotateRight();
+    TZelCustomGraphicsCommandState::Undo();
+  }
+  void Redo() override {
+    Document->RotateLeft();
+    TZelCustomGraphicsCommandState::Redo();
+  }
+  int64_t GetSize() const override { return 0; }
+};
+
+class EditorFilesTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    editor_->realFormats = true;
+    folder_ = fs::temp_directory_path() /
+              ("quill-editor-files-" + std::to_string(::getpid()) + "-" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(folder_);
+    // A save that asks for a quality fails the test: every JPEG here is saved losslessly.
+    quill::SetJPEGQualityAsker([](int32_t&) {
+      ADD_FAILURE() << "the quality was asked";
+      return false;
+    });
+    // The photo: the rocket launch with a camera's EXIF.
+    TZelLTBitmap rocket;
+    quill::TImageRawFormat format;
+    quill::TImageMetadata metadata;
+    ASSERT_TRUE(quill::LoadImageFile(QUILL_TEST_DATA_DIR "/rocket.jpg", rocket, format, metadata));
+    metadata.Items = quill::SampleProperties();
+    // Without its orientation: how a turned TIFF is read is the codecs' matter.
+    std::erase_if(metadata.Items, [](const quill::TImagePropertyItem& item) { return item.Id == 0x0112; });
+    ASSERT_TRUE(quill::SaveImageFile(folder_ / "camera.jpg", rocket.GetPixels(), "image/jpeg", 90, metadata));
+    photo_ = Name("camera.jpg");
+  }
+  void TearDown() override {
+    quill::SetJPEGQualityAsker({});
+    fs::remove_all(folder_);
+    EditorTest::TearDown();
+  }
+
+  QString Name(const std::string& name) const {
+    return QString::fromStdString((folder_ / name).string());
+  }
+  TZelGraphicsDocument* OpenFile(const QString& name) {
+    TZelDocument* document = nullptr;
+    if (!editor_->OpenFile(name, document, true)) return nullptr;
+    ProcessEvents();
+    return static_cast<TZelGraphicsDocument*>(document);
+  }
+  QImage Screen() const { return PicturePixels(editor_->GetCurrentDocument()->GetCurrentPixels()); }
+  std::string Make() const {
+    quill::TImageMetadata metadata;
+    WriteImageProperties(editor_->GetCurrentDocument()->Properties, metadata);
+    return ReadPropertyText(metadata.Items, quill::kPropertyMake);
+  }
+  // The picture a file decodes to through the codecs.
+  static QImage Decoded(const QString& name) {
+    TZelLTBitmap image;
+    quill::TImageRawFormat format;
+    quill::TImageMetadata metadata;
+    if (!quill::LoadImageFile(name.toStdString(), image, format, metadata)) return {};
+    return PicturePixels(image.GetPixels());
+  }
+  static double Difference(const QImage& a, const QImage& b) {
+    const auto pixels = [](const QImage& picture) {
+      TZelPixels view;
+      view.Attach({0, 0, picture.width(), picture.height()}, const_cast<uint8_t*>(picture.constBits()),
+                  static_cast<int32_t>(picture.bytesPerLine()), quill::kPixelFormat24);
+      return view;
+    };
+    return quill::MeanDifference(pixels(a), pixels(b));
+  }
+
+  fs::path folder_;
+  QString photo_;
+};
+
+TEST_F(EditorFilesTest, APhotoOpensFromTheDialogWithItsPreviewFromADropAndFromTheCommandLine) {
+  const QImage photo = Decoded(photo_);
+  ASSERT_FALSE(photo.isNull());
+
+  // File > Open: the dialog previews and describes the photo, then opens it.
+  QString description;
+  bool previewed = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = dynamic_cast<TZelOpenDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    dialog->selectFile(photo_);
+    // The folder's listing fills in later; the selection is the dialog's own call.
+    dialog->SelectionChanged(photo_);
+    previewed = ProcessEventsUntil([dialog] { return dialog->GetPreview() != nullptr; });
+    description = dialog->findChild<QLabel*>("DescriptionLabel")->text();
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  editor_->OpenClick();
+  ProcessEvents();
+  EXPECT_TRUE(previewed);
+  // The label leaves a line between the picture and the text.
+  EXPECT_EQ(description.toStdString(),
+            "\nFormat: JPEG\nSize: 640 x 427\nDate: 2024:05:06 07:08:09\nCamera: Quillmere Optics QM-1");
+  TZelGraphicsDocument* document = editor_->GetCurrentDocument();
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(document->FileName, photo_);
+  EXPECT_EQ(document->FormatId, 0);
+  EXPECT_TRUE(document->JPEG->HasImage());
+  EXPECT_EQ(Screen(), photo);
+  EXPECT_EQ(Make(), "Quillmere Optics");
+  EXPECT_EQ(MainForm->windowTitle(), "Quillmere - camera.jpg");
+  EXPECT_EQ(editor_->WStatusPanel->text(), "640");
+  EXPECT_EQ(editor_->HStatusPanel->text(), "427");
+  EXPECT_EQ(editor_->RecentFiles, QStringList{photo_});
+
+  // A drop of a file (with another behind it: only the first counts).
+  ASSERT_TRUE(QFile::copy(photo_, Name("dropped.jpg")));
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(Name("dropped.jpg")), QUrl::fromLocalFile(photo_)});
+  // Qt delivers a drop only to the widget that accepted the drag when it entered.
+  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(MainForm, &enter);
+  QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(MainForm, &drop);
+  ProcessEvents();
+  ASSERT_NE(editor_->GetCurrentDocument(), nullptr);
+  EXPECT_EQ(editor_->GetCurrentDocument()->FileName, Name("dropped.jpg"));
+  EXPECT_EQ(Screen(), photo);
+
+  // The command line: only the first argument, only an existing file that is no
+  // folder, a relative name as a full path.
+  editor_->OpenFileArgument({"Quillmere"});
+  editor_->OpenFileArgument({"Quillmere", Name("missing.jpg"), photo_});
+  editor_->OpenFileArgument({"Quillmere", QString::fromStdString(folder_.string())});
+  EXPECT_EQ(editor_->GetCurrentDocument()->FileName, Name("dropped.jpg"));
+  const QString startFolder = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(folder_.string())));
+  editor_->OpenFileArgument({"Quillmere", "camera.jpg", Name("dropped.jpg")});
+  QDir::setCurrent(startFolder);
+  ProcessEvents();
+  ASSERT_NE(editor_->GetCurrentDocument(), nullptr);
+  EXPECT_EQ(editor_->GetCurrentDocument()->FileName, photo_);
+  EXPECT_EQ(editor_->RecentFiles.front(), photo_);
+  EXPECT_EQ(editor_->FolderIndex, 0);  // camera.jpg, dropped.jpg
+  EXPECT_EQ(Screen(), photo);
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// Save As in every format through the dialog; then the folder is browsed from the
+// first file to the last, and each opens with the photo's pixels and, where the
+// format carries it, its EXIF.
+TEST_F(EditorFilesTest, SavedInEveryFormatAndBrowsedBackThePhotoKeepsItsPixelsAndExif) {
+  ASSERT_NE(OpenFile(photo_), nullptr);
+  const QImage photo = Screen();
+  TZelGraphicsDocument* document = editor_->GetCurrentDocument();
+
+  struct TCase {
+    int Filter;
+    const char* Typed;
+    const char* Saved;
+    int32_t FormatId;
+  };
+  const TCase cases[] = {{3, "again", "again.png", 2},     {2, "again.TIF", "again.TIF", 1},
+                         {4, "again.dib", "again.dib.bmp", 3}, {1, "again.jpeg", "again.jpeg.jpg", 0},
+                         {5, "again", "again.zli", 4}};
+  for (const TCase& each : cases) {
+    SCOPED_TRACE(each.Saved);
+    ASSERT_TRUE(SaveAs(each.Filter, Name(each.Typed)));
+    EXPECT_EQ(document->FileName, Name(each.Saved));
+    EXPECT_EQ(document->FormatId, each.FormatId);
+    EXPECT_TRUE(document->Saved);
+    EXPECT_EQ(MainForm->windowTitle(), QStringLiteral("Quillmere - ") + each.Saved);
+  }
+  if (quill::HaveTool("exiftool")) {
+    for (const char* name : {"again.png", "again.TIF", "again.jpeg.jpg"}) {
+      std::string values;
+      quill::RunCommand("exiftool -s -s -s -Make -Model -GPSLatitudeRef '" + Name(name).toStdString() + "'", &values);
+      EXPECT_EQ(values, "Quillmere Optics\nQM-1\nNorth\n") << name;
+    }
+  }
+
+  // A read-only .zli opens too: its header is restored in memory, never in the file.
+  ASSERT_EQ(::chmod(Name("again.zli").toLocal8Bit().constData(), 0444), 0);
+  // In name order, without regard to case.
+  ASSERT_NE(OpenFile(Name("again.dib.bmp")), nullptr);
+  const QStringList expected = {Name("again.dib.bmp"), Name("again.jpeg.jpg"), Name("again.png"),
+                                Name("again.TIF"), Name("again.zli"), Name("camera.jpg")};
+  EXPECT_EQ(editor_->FolderFiles, expected);
+  const int32_t formats[] = {3, 0, 2, 1, 4, 0};
+  for (int i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].toStdString());
+    if (i > 0) editor_->NextImageClick();
+    ProcessEvents();
+    ASSERT_NE(editor_->GetCurrentDocument(), nullptr);
+    EXPECT_EQ(editor_->GetCurrentDocument()->FileName, expected[i]);
+    EXPECT_EQ(editor_->GetCurrentDocument()->FormatId, formats[i]);
+    EXPECT_EQ(editor_->FolderIndex, i);
+    // The lossless saves of the unedited photo keep every coefficient.
+    EXPECT_EQ(Screen(), photo);
+    EXPECT_EQ(Make(), i == 0 ? "" : "Quillmere Optics");
+  }
+  editor_->NextImageClick();
+  EXPECT_EQ(editor_->GetCurrentDocument()->FileName, Name("camera.jpg"));
+  EXPECT_TRUE(boxes_.empty());
+
+  // An edited picture from another format is saved as JPEG at the quality asked (a
+  // Cancel saves nothing), with the photo's EXIF.
+  auto* tool = ZelApplication->NewComponent<InvertTool>();
+  ASSERT_NE(OpenFile(Name("again.png")), nullptr);
+  tool->Invert(View(), {100, 100, 300, 250});
+  const QImage edited = Screen();
+  std::vector<int32_t> asked;
+  quill::SetJPEGQualityAsker([&asked](int32_t& quality) {
+    asked.push_back(quality);
+    return false;
+  });
+  EXPECT_FALSE(SaveAs(1, Name("edited.jpg")));
+  EXPECT_FALSE(fs::exists(folder_ / "edited.jpg"));
+  quill::SetJPEGQualityAsker([&asked](int32_t& quality) {
+    asked.push_back(quality);
+    quality = 95;
+    return true;
+  });
+  ASSERT_TRUE(SaveAs(1, Name("edited.jpg")));
+  EXPECT_EQ(asked, (std::vector<int32_t>{80, 80}));
+  ASSERT_NE(OpenFile(Name("edited.jpg")), nullptr);
+  EXPECT_EQ(editor_->GetCurrentDocument()->FormatId, 0);
+  EXPECT_EQ(Make(), "Quillmere Optics");
+  EXPECT_LE(Difference(Screen(), edited), 1.5);
+  EXPECT_GT(Difference(Screen(), photo), 10.0);  // the edit was saved
+}
+
+TEST_F(EditorFilesTest, EveryFailedOpenNamesTheFileAndAFailedSaveChangesNothing) {
+  const std::vector<uint8_t> jpeg = quill::FileBytes(folder_ / "camera.jpg");
+  quill::WriteBytes(folder_ / "half.jpg", {jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2)});
+  quill::WriteBytes(folder_ / "text.jpg", {'n', 'o', ' ', 'p', 'h', 'o', 't', 'o', ' ', 'h', 'e', 'r', 'e', '!', '!', '!', '!'});
+  // A bitmap header for 100000 x 100000 pixels, beyond what any image may hold.
+  std::vector<uint8_t> huge = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 0xA0, 0x86, 0x01,
+                               0,   0xA0, 0x86, 0x01, 0, 1, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                               0,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0};
+  huge.resize(4096, 0x80);
+  quill::WriteBytes(folder_ / "huge.bmp", huge);
+  quill::WriteBytes(folder_ / "locked.jpg", jpeg);
+  ::chmod((folder_ / "locked.jpg").c_str(), 0);
+  fs::create_directories(folder_ / "folder.jpg");
+  ASSERT_EQ(::mkfifo((folder_ / "pipe.jpg").c_str(), 0600), 0);
+
+  std::vector<const char*> names = {"missing.jpg", "half.jpg", "text.jpg", "huge.bmp", "folder.jpg", "pipe.jpg"};
+  if (::geteuid() != 0) names.push_back("locked.jpg");  // root reads it anyway
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(OpenFile(photo_), nullptr);
+    boxes_.clear();
+    EXPECT_EQ(OpenFile(Name(name)), nullptr);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].Text, "The file " + Name(name) + " cannot be opened.");
+    EXPECT_EQ(boxes_[0].Flags, MB_ICONERROR);
+    EXPECT_EQ(editor_->GetDocumentCount(), 0);  // the photo was closed first
+    EXPECT_EQ(MainForm->windowTitle(), "Quillmere");
+  }
+
+  // An edited photo saved over a read-only file: the file stays whole, nothing is
+  // shown beyond the overwrite question, the document keeps name, format and mark.
+  auto* tool = ZelApplication->NewComponent<InvertTool>();
+  TZelGraphicsDocument* document = OpenFile(photo_);
+  ASSERT_NE(document, nullptr);
+  tool->Invert(View(), {10, 10, 40, 40});
+  ASSERT_FALSE(document->Saved);
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  quill::WriteBytes(folder_ / "old.png", old);
+  ::chmod((folder_ / "old.png").c_str(), 0444);
+  boxes_.clear();
+  answer_ = [](const QString&, uint32_t) { return quill::IDYES; };
+  EXPECT_FALSE(SaveAs(3, Name("old.png")));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].Flags, MB_YESNO | quill::MB_ICONWARNING);
+  EXPECT_EQ(quill::FileBytes(folder_ / "old.png"), old);
+  EXPECT_EQ(document->FileName, photo_);
+  EXPECT_EQ(document->FormatId, 0);
+  EXPECT_FALSE(document->Saved);
+  EXPECT_EQ(MainForm->windowTitle(), "Quillmere - camera.jpg");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder_)) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left.size(), 8u) << "a temporary file was left";
+}
+
+// Crop, turn and an edit, undone and redone in the editor, each followed by a save
+// through the JPEG object: the file always shows the picture on the screen, and after
+// undoing everything it is the photo again, coefficient for coefficient.
+TEST_F(EditorFilesTest, CropTurnAndEditUndoneAndRedoneSaveLosslesslyWhatTheScreenShows) {
+  auto* tool = ZelApplication->NewComponent<InvertTool>();
+  TZelGraphicsDocument* document = OpenFile(photo_);
+  ASSERT_NE(document, nullptr);
+  ASSERT_TRUE(document->JPEG->HasImage());
+  const QImage photo = Screen();
+  int saves = 0;
+  const auto saveMatchesScreen = [&](double bound) {
+    const QString name = Name("save" + std::to_string(++saves) + ".jpg");
+    ASSERT_TRUE(SaveAs(1, name));
+    const QImage saved = Decoded(name);
+    ASSERT_EQ(saved.size(), Screen().size());
+    // Kept blocks decode as before; only the chroma interpolated across new edges and
+    // the re-encoded edited blocks may differ a little.
+    EXPECT_LE(Difference(saved, Screen()), bound);
+  };
+
+  document->AddCommandState(std::make_unique<CropState>(document, quill::TRect{16, 16, 400, 300}));
+  document->AddCommandState(std::make_unique<TurnState>(document));
+  tool->Invert(View(), {20, 30, 120, 90});
+  ASSERT_EQ(Screen().size(), QSize(284, 384));
+  saveMatchesScreen(1.0);
+
+  editor_->UndoClick();  // the edit
+  editor_->UndoClick();  // the turn
+  saveMatchesScreen(0.5);
+  editor_->UndoClick();  // the crop
+  EXPECT_EQ(Screen(), photo);
+  ASSERT_TRUE(SaveAs(1, Name("undone.jpg")));
+  EXPECT_EQ(Decoded(Name("undone.jpg")), photo);
+
+  editor_->RedoClick();
+  editor_->RedoClick();
+  editor_->RedoClick();
+  ASSERT_EQ(Screen().size(), QSize(284, 384));
+  saveMatchesScreen(1.0);
+  editor_->UndoAllClick();
+  EXPECT_EQ(Screen(), photo);
+  saveMatchesScreen(0.0);
+}
+
+}  // namespace
+}  // namespace quilltest

@@ -1,0 +1,197 @@
+// The text tool and its box: a bold German text drawn into a box on the sample photo
+// and committed as one exact undo step, mirroring, the blend in the inverted colour,
+// the caps on the rendered text, the box clipped at the image's edge, and the guards
+// of the script commands. Text renders with DejaVu Sans.
+
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+
+#include "EditorTesting.h"
+#include "Module.h"
+#include "ZelGraphicsView.h"
+#include "ZelProperties.h"
+#include "ZelTextTool.h"
+#include "ZelTextToolControl.h"
+#include "ZelToolPanelModule.h"
+
+namespace quilltest {
+namespace {
+
+class TextToolTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    ZelApplication->CreateComponent(ToolPanelModule);
+    tool_ = ZelApplication->NewComponent<TZelTextTool>();
+    tool_->Initialize();
+    tool_->RecordingStarted(&recorder_);
+  }
+  void TearDown() override {
+    EditorTest::TearDown();
+    ToolPanelModule = nullptr;
+  }
+
+  TZelGraphicsDocument* OpenAndSelect(const QImage& picture) {
+    TZelGraphicsDocument* document = Open(QStringLiteral("/photos/p.png"), picture);
+    if (document == nullptr) return nullptr;
+    View()->SetZoom(1, 1);
+    tool_->Select();
+    return document;
+  }
+  quill::TPoint Device(int32_t x, int32_t y) const { return View()->GetMapMode().LogicalToDevice({x, y}); }
+  // A left-button drag between two image points.
+  void Drag(quill::TPoint from, quill::TPoint to) {
+    View()->MouseDown(quill::mbLeft, quill::ssLeft, Device(from.X, from.Y));
+    View()->MouseMove(quill::ssLeft, Device((from.X + to.X) / 2, (from.Y + to.Y) / 2));
+    View()->MouseMove(quill::ssLeft, Device(to.X, to.Y));
+    View()->MouseUp(quill::mbLeft, 0, Device(to.X, to.Y));
+  }
+  void Command(const QString& word, int32_t value) {
+    TZelProperties params;
+    params.SetInteger(0, value);
+    bool handled = false;
+    tool_->ExecuteCommand(nullptr, QStringLiteral("TEXT") + word, handled, &params);
+    EXPECT_TRUE(handled);
+  }
+  QImage Live(TZelGraphicsDocument* document) const {
+    return PicturePixels(document->GetCurrentPixels());
+  }
+  TZelTextToolControl* Box() const { return tool_->Control(); }
+
+  TZelTextTool* tool_ = nullptr;
+  RecordingRecorder recorder_;
+};
+
+TEST_F(TextToolTest, BoldTextOnThePhotoIsCommittedAsOneExactUndoStep) {
+  const QImage photo(QStringLiteral(QUILL_IMAGES_DIR "/astronaut.png"));
+  TZelGraphicsDocument* document = OpenAndSelect(photo);
+  ASSERT_NE(document, nullptr);
+  const QImage before = Live(document);
+  Command(QStringLiteral("FONTBI"), TZelTextTool::kBold);
+  Command(QStringLiteral("COLOR"), 0x0000FF);  // red, stored red-first
+  tool_->Frame->TextMemo->setPlainText(QStringLiteral("Grüße aus\nMünchen"));
+  EXPECT_EQ(recorder_.lines.filter("TextColor ").value(0), "TextColor 255");
+
+  Drag({60, 80}, {380, 220});
+  ASSERT_EQ(Box()->State, tbsShown);
+  const quill::TRect box{60, 80, 380, 220};
+  EXPECT_EQ(Box()->TextBox, box);
+  EXPECT_TRUE(editor_->ToolLocked);
+  // The preview is in the live image, inside the box only, and pure red at the
+  // letters' cores.
+  const QImage preview = Live(document);
+  int red = 0;
+  for (int y = 0; y < preview.height(); ++y) {
+    for (int x = 0; x < preview.width(); ++x) {
+      const uint8_t* p = preview.constScanLine(y) + 3 * x;
+      const uint8_t* q = before.constScanLine(y) + 3 * x;
+      if (!box.Contains(x, y)) {
+        ASSERT_TRUE(p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) << x << "," << y;
+      } else if (p[0] == 0 && p[1] == 0 && p[2] == 255) {
+        ++red;
+      }
+    }
+  }
+  EXPECT_GT(red, 2000);
+
+  View()->KeyDown(13, 0);  // Enter commits
+  EXPECT_EQ(Box()->State, tbsNone);
+  EXPECT_FALSE(editor_->ToolLocked);
+  ASSERT_EQ(document->GetHistory().GetCount(), 1);
+  EXPECT_EQ(Live(document), preview);
+  EXPECT_EQ(PicturePixels(document->CommittedCopy), preview);
+  editor_->UndoClick();
+  EXPECT_EQ(Live(document), before);
+  editor_->RedoClick();
+  EXPECT_EQ(Live(document), preview);
+}
+
+TEST_F(TextToolTest, ABoxDrawnUpAndLeftShowsTheTextMirroredAndARightClickRemovesIt) {
+  QImage grey(200, 160, QImage::Format_BGR888);
+  grey.fill(QColor(128, 128, 128));
+  TZelGraphicsDocument* document = OpenAndSelect(grey);
+  ASSERT_NE(document, nullptr);
+  tool_->Frame->TextMemo->setPlainText(QStringLiteral("Ag"));
+  Drag({40, 60}, {100, 100});
+  EXPECT_FALSE(tool_->MirrorX);
+  const QImage plain = Live(document).copy(40, 60, 60, 40);
+  View()->MouseUp(quill::mbRight, 0, Device(150, 150));
+  EXPECT_EQ(Box()->State, tbsNone);
+  EXPECT_EQ(Live(document), grey);
+  EXPECT_EQ(document->GetHistory().GetCount(), 0);
+
+  Drag({100, 100}, {40, 60});
+  EXPECT_EQ(Box()->TextBox, (quill::TRect{40, 60, 100, 100}));
+  EXPECT_TRUE(tool_->MirrorX);
+  EXPECT_TRUE(tool_->MirrorY);
+  EXPECT_EQ(Live(document).copy(40, 60, 60, 40), plain.mirrored(true, true));
+}
+
+TEST_F(TextToolTest, TheInvertedColourBlendsOnlyWhereBoxImageAndMaskMeet) {
+  QImage picture(20, 10, QImage::Format_BGR888);
+  picture.fill(QColor(10, 200, 128));
+  TZelGraphicsDocument* document = OpenAndSelect(picture);
+  ASSERT_NE(document, nullptr);
+  tool_->Frame->TextMemo->setPlainText(QStringLiteral("x"));
+  Drag({0, 0}, {8, 8});
+  // A full mask smaller than the box: nothing is read beyond it.
+  tool_->BoxBitmap = QImage(4, 3, QImage::Format_Grayscale8);
+  tool_->BoxBitmap.fill(255);
+  Command(QStringLiteral("FONTCOLOR"), 7);  // clamped to 1, the inverted colour
+  EXPECT_EQ(tool_->ColorMode, 1);
+  QImage live = Live(document);
+  EXPECT_EQ(live.pixelColor(3, 2), QColor(245, 55, 127));
+  EXPECT_EQ(live.pixelColor(4, 2), QColor(10, 200, 128));
+  EXPECT_EQ(live.pixelColor(3, 3), QColor(10, 200, 128));
+  Command(QStringLiteral("MAXINVERSE"), 1);
+  live = Live(document);
+  EXPECT_EQ(live.pixelColor(0, 0), QColor(255, 0, 0));
+}
+
+TEST_F(TextToolTest, SizesAreClampedAndHugeTextIsRenderedWithinTheCaps) {
+  QImage picture(300, 200, QImage::Format_BGR888);
+  picture.fill(Qt::white);
+  TZelGraphicsDocument* document = OpenAndSelect(picture);
+  ASSERT_NE(document, nullptr);
+  Command(QStringLiteral("FONTSIZE"), 1000);
+  EXPECT_EQ(tool_->FontSize, 400);
+  EXPECT_EQ(recorder_.lines.filter("TextFontSize ").value(0), "TextFontSize 400");
+  QStringList lines;
+  for (int i = 0; i < 2; ++i) lines << QString(16, QLatin1Char('W'));
+  tool_->Frame->TextMemo->setPlainText(lines.join(QLatin1Char('\n')));
+  Drag({10, 10}, {290, 190});
+  ASSERT_FALSE(tool_->TextBitmap.isNull());
+  EXPECT_LE(tool_->TextBitmap.width(), TZelTextTool::kMaxTextSide);
+  EXPECT_LE(tool_->TextBitmap.height(), TZelTextTool::kMaxTextSide);
+  EXPECT_LE(int64_t{tool_->TextBitmap.width()} * tool_->TextBitmap.height(),
+            TZelTextTool::kMaxTextPixels);
+  EXPECT_NE(Live(document), picture.convertToFormat(QImage::Format_BGR888));
+}
+
+TEST_F(TextToolTest, ABoxMovedPastTheEdgeCommitsOnlyThePartOverTheImage) {
+  QImage picture(120, 80, QImage::Format_BGR888);
+  picture.fill(Qt::white);
+  TZelGraphicsDocument* document = OpenAndSelect(picture);
+  ASSERT_NE(document, nullptr);
+  tool_->Frame->TextMemo->setPlainText(QStringLiteral("Edge"));
+  Drag({10, 10}, {50, 30});
+  Drag({30, 20}, {0, 20});  // the whole box 30 pixels to the left
+  EXPECT_EQ(Box()->TextBox, (quill::TRect{-20, 10, 20, 30}));
+  View()->MouseUp(quill::mbLeft, 0, Device(100, 70));  // a click outside commits
+  ASSERT_EQ(document->GetHistory().GetCount(), 1);
+  auto* state = dynamic_cast<TZelGraphicsCommandState*>(document->GetHistory().GetUndoState());
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->Rect, (quill::TRect{0, 10, 20, 30}));
+  EXPECT_TRUE(document->Saved == false);
+}
+
+TEST_F(TextToolTest, ScriptCommandsDoNothingWithoutADocument) {
+  Command(QStringLiteral("FONTSIZE"), 100);
+  Command(QStringLiteral("FONTBI"), 5);
+  EXPECT_EQ(tool_->FontSize, 32);
+  EXPECT_EQ(tool_->Style, 0);
+}
+
+}  // namespace
+}  // namespace quilltest
