@@ -22,6 +22,7 @@
 #include "ExchangeFile.h"
 #include "MainForm.h"
 #include "Module.h"
+#include "ProcessTesting.h"
 #include "ZelDemonstrationModule.h"
 #include "ZelGraphicsDocument.h"
 #include "ZelGraphicsEditor.h"
@@ -70,7 +71,10 @@ class PluginDemoTest : public testing::Test {
     asked_.clear();
     ZelApplication->SetMessageBoxAnswerer([this](const QString& text, const QString&, uint32_t flags) {
       asked_.append(text);
-      if (text == kSaveQuestion) return closeAnswer_;
+      if (text == kSaveQuestion) {
+        stateWhenAsked_ = DemonstrationModule->GetPlayback().GetState();
+        return closeAnswer_;
+      }
       return (flags & 0xF) == MB_YESNO ? quill::IDYES : quill::IDOK;
     });
     DemonstrationModule->ShowAtStartup = false;
@@ -137,6 +141,8 @@ class PluginDemoTest : public testing::Test {
   InvertTool* tool_ = nullptr;
   QStringList asked_;
   int closeAnswer_ = quill::IDYES;
+  // The player's state while the save question showed.
+  TZelDemoPlayback::TState stateWhenAsked_ = TZelDemoPlayback::Idle;
   int64_t now_ = 0;
   quill::TZelLocalizerUnit localizerUnit_;
   std::unique_ptr<quill::TZelFormsUnit> formsUnit_;
@@ -180,33 +186,50 @@ TEST_F(PluginDemoTest, CancelDuringADemoAsksNothingAndHandsBackNothing) {
   ExpectPhotosUntouched();
 }
 
+// Once the host has ended, OK during a demo says so and hands back nothing.
+TEST_F(PluginDemoTest, OkDuringADemoOnceTheHostHasEndedHandsBackNothing) {
+  StartProgram();
+  EditImage();
+  StartDemo({"IMAGEOPEN astronaut-wire.png", "Pause 60"});
+  GraphicsEditor->PluginHost = quill::TPluginHost(quill::test::EndedProcessDescriptor());
+  GraphicsEditor->OkButtonClick();
+  EXPECT_FALSE(MainForm->isVisible());
+  EXPECT_EQ(quill::ExitCode, -1);
+  EXPECT_EQ(asked_.back(), GetLocalizedString(1032));
+  EXPECT_FALSE(asked_.contains(kSaveQuestion));
+  ExpectPhotosUntouched();
+}
+
 // After a demo stopped with Esc or played to its end, the host's image comes back
-// with the user's edits; the host has not received them, so closing the window asks:
-// Yes hands them back, No leaves the host's image as it was.
+// with the user's edits, after a second demo too; the host has not received them, so
+// closing the window asks: Yes hands them back, No leaves the host's image as it was.
 TEST_F(PluginDemoTest, ClosingAfterADemoAsksBeforeTheEditsAreLost) {
   struct TCase {
     const char* Name;
     bool ByEsc;
+    int Demos;
     int Answer;
     int ExitCode;
   };
-  for (const TCase& c : {TCase{"Esc, Yes", true, quill::IDYES, 0}, TCase{"Esc, No", true, quill::IDNO, -1},
-                         TCase{"end, Yes", false, quill::IDYES, 0}, TCase{"end, No", false, quill::IDNO, -1}}) {
+  for (const TCase& c : {TCase{"Esc, Yes", true, 1, quill::IDYES, 0}, TCase{"Esc, No", true, 1, quill::IDNO, -1},
+                         TCase{"end, Yes", false, 1, quill::IDYES, 0}, TCase{"end, No", false, 1, quill::IDNO, -1},
+                         TCase{"two demos, Yes", false, 2, quill::IDYES, 0}}) {
     SCOPED_TRACE(c.Name);
     RestartProgram();
     StartProgram();
     EditImage();
     const QImage edited = PicturePixels(GraphicsEditor->GetCurrentDocument()->GetCurrentPixels());
-    StartDemo({"IMAGEOPEN astronaut-wire.png", "Pause 1"}, 5);
-    ASSERT_TRUE(Playing());
-    if (c.ByEsc) {
-      ASSERT_TRUE(DemonstrationModule->GetPlayback().RequestStop());
-      Step(1);
-    } else {
-      Step(100);
-      EXPECT_TRUE(asked_.contains(GetLocalizedString(725)));
+    for (int demo = 0; demo < c.Demos; ++demo) {
+      StartDemo({"IMAGEOPEN astronaut-wire.png", "Pause 1"}, 5);
+      ASSERT_TRUE(Playing());
+      if (c.ByEsc) {
+        ASSERT_TRUE(DemonstrationModule->GetPlayback().RequestStop());
+      } else {
+        Step(100);
+        EXPECT_TRUE(asked_.contains(GetLocalizedString(725)));
+      }
+      ASSERT_FALSE(Playing());
     }
-    ASSERT_FALSE(Playing());
     // The host's image is back, with the edits.
     TZelGraphicsDocument* document = GraphicsEditor->GetCurrentDocument();
     ASSERT_NE(document, nullptr);
@@ -252,6 +275,7 @@ TEST_F(PluginDemoTest, ClosingDuringADemoAsksAboutTheUsersEdits) {
     MainForm->close();
     EXPECT_TRUE(MainForm->isVisible());
     ASSERT_EQ(asked_.count(kSaveQuestion), 1);
+    EXPECT_EQ(stateWhenAsked_, TZelDemoPlayback::Paused);
     Step(1);
     EXPECT_TRUE(Playing());
     EXPECT_EQ(DemonstrationModule->GetPlayback().GetState(), TZelDemoPlayback::Playing);
