@@ -23,6 +23,9 @@ quill_setup() {
                   # A display server for looking at the running program without a screen,
                   # and keys typed into it (the README's screenshot closes the demo list).
                   xvfb xdotool
+                  # A window manager on that display, which maximises a window that asks to be
+                  # (the program in plug-in mode), as a desktop does.
+                  openbox
                   # devtools/quill-latency sends real input to the program (XTest) and reads
                   # the screen back (MIT-SHM).
                   libx11-dev libxext-dev libxtst-dev

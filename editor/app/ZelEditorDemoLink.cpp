@@ -3,14 +3,7 @@
 #include "ZelGraphicsDocument.h"
 #include "ZelGraphicsEditor.h"
 #include "ZelGraphicsTool.h"
-#include "ZelLocalizer.h"
-#include "ZelStringIds.h"
 #include "ZelToolPanelModule.h"
-
-namespace {
-
-
-}  // namespace
 
 namespace quill {
 
@@ -32,16 +25,7 @@ void TZelEditorDemoLink::CloseDocumentNow() {
 bool TZelEditorDemoLink::PluginMode() const { return GraphicsEditor != nullptr && GraphicsEditor->PluginMode; }
 
 QString TZelEditorDemoLink::SaveAndCloseExchangeDocument() {
-  if (!HasDocument()) return {};
-  TZelDocument* document = GraphicsEditor->GetLastDocument();
-  const QString fileName = document->FileName;
-  if (!document->Save()) {
-    // As when OK's write-back fails: the demo does not start, and the user learns why.
-    ZelApplication->MessageBox(GetLocalizedString(quill::kWriteBackErrorText), MB_ICONERROR);
-    return {};
-  }
-  document->CloseQuery();
-  return fileName;
+  return GraphicsEditor != nullptr ? GraphicsEditor->CloseExchangeForDemo() : QString();
 }
 
 bool TZelEditorDemoLink::CloseDocument() {

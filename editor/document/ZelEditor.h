@@ -150,6 +150,10 @@ class TZelDocument : public quill::TZelComponent {
   // The present state counts as the file's: after a save, and where the user chose to
   // throw the changes away (the plug-in's Cancel), so that closing asks nothing.
   void MarkSaved() { history_.MarkSaved(); }
+  // The document counts as modified until it is saved, undo and redo as they may: it
+  // holds what its file does, but that is not yet where it must go (the plug-in's
+  // exchange file that the host has not taken back).
+  void MarkModified() { history_.MarkModified(); }
   // Every observer's DocumentChanged, the last first.
   void Changed();
   // Every observer's DocumentClosing, the last first.

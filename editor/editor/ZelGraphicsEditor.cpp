@@ -432,7 +432,11 @@ bool TZelGraphicsEditor::CreateView(TZelDocument* document, QWidget*& view) {
 
 bool TZelGraphicsEditor::OpenFile(const QString& fileName, TZelDocument*& document,
                                   bool addToRecent) {
+  // The host's image coming back after a demo (see the top of ZelGraphicsEditor.h).
+  const bool exchange = PluginMode && fileName == ExchangeFileName;
+  if (exchange) ExchangeClosedForDemo = false;
   const bool result = TZelEditor::OpenFile(fileName, document, addToRecent);
+  if (result && exchange && ExchangeHoldsEdits) document->MarkModified();
   TZelGraphicsView* view = GetCurrentView();
   if (!result || view == nullptr) return result;
   BuildFolderList(fileName);

@@ -20,6 +20,8 @@
 // file that does not load (too large, cut short) shows the open error and ends at once
 // with exit code -1, so that the host gets no result; it never runs on in normal mode,
 // whose exit code 0 would hand the host its own pixels as the edit. In plug-in mode
+// the window opens maximized, as the plug-in's host starts the program (the placement
+// kept in the settings stays for the program's own starts: TMainForm::StartMaximized);
 // the application title gains " Plug-in" and the caption shows that title alone; the
 // File menu, Open, Save, Previous and Next are hidden and dropped files are ignored;
 // OK and Cancel follow a separator at the end of the standard toolbar; the exchange
@@ -34,6 +36,19 @@
 // - Closing a modified image asks the save question about "the image" (string 500):
 //   Yes writes it back (0 and the window closes; a failed write is reported as on OK
 //   and keeps the window), No closes with -1, Cancel keeps the window.
+// Demos in plug-in mode: a demo closes the host's image, writing it into the exchange
+// file first (CloseExchangeForDemo), and the demonstration module opens it again when
+// the demo is over. Meanwhile the current document is the demo's, and in plug-in mode
+// no file but the exchange file is ever written:
+// - OK stops the demo without its question and hands the host the exchange file as it
+//   stands, which holds the image as the user left it (ExitCode 0); Cancel stops it and
+//   hands back nothing.
+// - The exchange file holds the user's edits while the host has not received them
+//   (ExchangeHoldsEdits: the image was modified when a demo closed it). Closing the
+//   window while a demo has the image closed then asks the save question about the
+//   image, the demo paused meanwhile: Yes hands the file back (0), No does not (-1),
+//   Cancel keeps the window and the demo goes on. The image opened again after the
+//   demo counts as modified, so that closing it asks the same question.
 // The host that waits for the image (PluginHost, handed down by the plug-in) may end
 // meanwhile, and then nothing reads the file back: OK and Yes to the question say so
 // (string 1032), write nothing, and close with -1. When the program ends after a host
@@ -149,6 +164,12 @@ class TZelGraphicsEditor : public TZelEditor {
   // file opened when plug-in mode began, or the command line's that did not load.
   quill::TPluginHost PluginHost;
   QString ExchangeFileName;
+  // The host's image is closed for a demo: written into ExchangeFileName, which has not
+  // been opened again since.
+  bool ExchangeClosedForDemo = false;
+  // The exchange file holds edits that the host has not received (see the top of this
+  // file).
+  bool ExchangeHoldsEdits = false;
 
   // ---- Operations for the tools and modules ----
 
@@ -205,6 +226,8 @@ class TZelGraphicsEditor : public TZelEditor {
   bool CreateView(TZelDocument* document, QWidget*& view) override;
   // The inherited, then the folder list, FitOnOpen and, while recording, the lines
   // that open the file again on playback.
+  // In plug-in mode the host's image opened again after a demo counts as modified
+  // while ExchangeHoldsEdits.
   bool OpenFile(const QString& fileName, TZelDocument*& document, bool addToRecent) override;
   // Outside plug-in mode: the inherited (recent files).
   void AfterOpen(TZelDocument* document) override;
@@ -217,6 +240,20 @@ class TZelGraphicsEditor : public TZelEditor {
   void Redo() override;
 
   // ---- Plug-in mode (see the top of this file) ----
+  // The inherited; a run on an exchange file (IsExchangeFile of the command line's
+  // file) opens the main window maximized.
+  void Initialize() override;
+  // The current document when it is the host's image: read from ExchangeFileName as an
+  // exchange file; else null.
+  TZelGraphicsDocument* GetExchangeDocument() const;
+  // Before a demo: writes the host's image into its exchange file and closes it; the
+  // file's name, or empty, with the image left open, when the write failed, which it
+  // reports (string 1031).
+  QString CloseExchangeForDemo();
+  // In plug-in mode, while a demo has the host's image closed and the exchange file
+  // holds edits, the save question about the image first (see the top of this file);
+  // then the inherited.
+  void CloseQuery(bool& canClose) override;
   // The inherited; then, when the argument is an exchange file (IsExchangeFile) that
   // did not open, ExitCode -1 and the main window closed (see the top of this file).
   void OpenFileArgument(const QStringList& arguments) override;
@@ -230,7 +267,10 @@ class TZelGraphicsEditor : public TZelEditor {
   bool QuerySaveDocument(TZelDocument* document) override;
   // In plug-in mode the question names the image (string 500) in place of Name.
   int AskSaveChanges(const QString& name) override;
+  // A running demo stopped; then the host's image written back (QuerySaveDocument),
+  // or, while a demo has it closed, the exchange file handed back as it stands.
   virtual void OkButtonClick();
+  // A running demo stopped; no question and no result.
   virtual void CancelButtonClick();
   // For the program's end, after the event loop: when there is an ExchangeFileName and
   // the host has ended, ExitCode -1 and the run's files removed
@@ -242,6 +282,14 @@ class TZelGraphicsEditor : public TZelEditor {
                       const TZelProperties* params) override;
   void GetTargetPoint(TZelDemoPlayback* sender, const TZelProperties* params, bool& found,
                       quill::TPoint& point) override;
+
+ private:
+  // Whether the host still waits for the image. Once it has ended: string 1032,
+  // ExitCode -1, and the edits count as handled (nothing is left to ask about).
+  bool HostWaits();
+  // The exchange file holds the image to hand back as it stands: ExitCode 0 while the
+  // host waits.
+  void HandBackExchangeFile();
 };
 
 namespace quill {

@@ -60,9 +60,21 @@ QString FileNameAt(TZelDemoPlayback* sender, const TZelProperties* params, int i
   return (sender != nullptr ? sender->GetScript() : kNoScript).DecodeFileName(BytesAt(params, index));
 }
 
+// Stops a demo that plays, without its question: the program is about to end.
+void StopDemo() {
+  if (DemonstrationModule != nullptr) DemonstrationModule->StopDemo();
+}
+
 }  // namespace
 
 // ---- Plug-in mode ----
+
+void TZelGraphicsEditor::Initialize() {
+  TZelEditor::Initialize();
+  if (MainForm != nullptr && Arguments.size() >= 2 && TZelGraphicsFormats::IsExchangeFile(Arguments[1])) {
+    MainForm->StartMaximized();
+  }
+}
 
 void TZelGraphicsEditor::OpenFileArgument(const QStringList& arguments) {
   TZelEditor::OpenFileArgument(arguments);
@@ -95,15 +107,27 @@ void TZelGraphicsEditor::UpdateTitle() {
   }
 }
 
+bool TZelGraphicsEditor::HostWaits() {
+  if (!PluginHost.Ended()) return true;
+  // No host is left to read the file back: the image goes nowhere, and the window
+  // closes without asking again.
+  ZelApplication->MessageBox(GetLocalizedString(kHostEndedText), quill::MB_ICONWARNING);
+  quill::ExitCode = -1;
+  ExchangeHoldsEdits = false;
+  return false;
+}
+
+void TZelGraphicsEditor::HandBackExchangeFile() {
+  if (!HostWaits()) return;
+  quill::ExitCode = 0;
+  ExchangeHoldsEdits = false;
+}
+
 bool TZelGraphicsEditor::QuerySaveDocument(TZelDocument* document) {
   if (!PluginMode) return TZelEditor::QuerySaveDocument(document);
   if (document == nullptr) return false;
-  if (PluginHost.Ended()) {
-    // No host is left to read the file back: the image goes nowhere, and the window
-    // closes without asking again.
-    ZelApplication->MessageBox(GetLocalizedString(kHostEndedText), quill::MB_ICONWARNING);
+  if (!HostWaits()) {
     document->MarkSaved();
-    quill::ExitCode = -1;
     return true;
   }
   // The host takes the image only with exit code 0: it must never stand for an image
@@ -112,7 +136,7 @@ bool TZelGraphicsEditor::QuerySaveDocument(TZelDocument* document) {
     ZelApplication->MessageBox(GetLocalizedString(quill::kWriteBackErrorText), MB_ICONERROR);
     return false;
   }
-  quill::ExitCode = 0;
+  HandBackExchangeFile();
   return true;
 }
 
@@ -120,10 +144,59 @@ int TZelGraphicsEditor::AskSaveChanges(const QString& name) {
   return TZelEditor::AskSaveChanges(PluginMode ? GetLocalizedString(kTheImageText) : name);
 }
 
+TZelGraphicsDocument* TZelGraphicsEditor::GetExchangeDocument() const {
+  TZelGraphicsDocument* document = GetCurrentDocument();
+  if (document == nullptr || document->FormatId != -1 || document->FileName != ExchangeFileName) return nullptr;
+  return document;
+}
+
+QString TZelGraphicsEditor::CloseExchangeForDemo() {
+  TZelGraphicsDocument* document = GetExchangeDocument();
+  if (document == nullptr) return {};
+  // The document's modified mark says whether it differs from what the host handed
+  // over: it was read from the host's file, and written since only by an earlier demo,
+  // which left it marked modified whenever the file then held edits.
+  const bool edited = !document->IsSaved();
+  if (!document->Save()) {
+    // As when OK's write-back fails: the demo does not start, and the user learns why.
+    ZelApplication->MessageBox(GetLocalizedString(quill::kWriteBackErrorText), MB_ICONERROR);
+    return {};
+  }
+  ExchangeHoldsEdits = ExchangeHoldsEdits || edited;
+  ExchangeClosedForDemo = true;
+  const QString fileName = document->FileName;
+  document->CloseQuery();
+  return fileName;
+}
+
+void TZelGraphicsEditor::CloseQuery(bool& canClose) {
+  if (PluginMode && ExchangeClosedForDemo && ExchangeHoldsEdits) {
+    // The demo holds still while the user answers.
+    TZelDemoPlayback* player = DemonstrationModule != nullptr ? &DemonstrationModule->GetPlayback() : nullptr;
+    if (player != nullptr) player->Pause();
+    const int answer = AskSaveChanges(QString());
+    if (player != nullptr) player->Resume();
+    if (answer != quill::IDYES && answer != quill::IDNO) {
+      canClose = false;
+      return;
+    }
+    if (answer == quill::IDYES) {
+      HandBackExchangeFile();
+    } else {
+      ExchangeHoldsEdits = false;
+    }
+    StopDemo();
+  }
+  TZelEditor::CloseQuery(canClose);
+}
+
 void TZelGraphicsEditor::OkButtonClick() {
-  if (TZelGraphicsDocument* document = GetCurrentDocument()) {
+  StopDemo();
+  if (TZelGraphicsDocument* document = GetExchangeDocument()) {
     document->EndOperation(this);
     if (!QuerySaveDocument(document)) return;
+  } else if (ExchangeClosedForDemo) {
+    HandBackExchangeFile();
   }
   MainForm->close();
 }
@@ -136,10 +209,12 @@ void TZelGraphicsEditor::EndPluginRun() {
 }
 
 void TZelGraphicsEditor::CancelButtonClick() {
+  StopDemo();
   if (TZelGraphicsDocument* document = GetCurrentDocument()) {
     document->EndOperation(this);
     document->MarkSaved();
   }
+  ExchangeHoldsEdits = false;
   MainForm->close();
 }
 

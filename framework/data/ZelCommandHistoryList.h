@@ -17,7 +17,8 @@
 // to the saved state clears the document's modified mark and a redo past it sets the mark
 // again. The saved position becomes unreachable, and the document stays modified until
 // the next MarkSaved, when the states it rests on are freed: a redo tail cut by Add (or
-// DeleteRedoStates) that holds it, or oldest states dropped for the budget below it.
+// DeleteRedoStates) that holds it, or oldest states dropped for the budget below it, or
+// MarkModified.
 
 #ifndef QUILL_FRAMEWORK_ZELCOMMANDHISTORYLIST_H_
 #define QUILL_FRAMEWORK_ZELCOMMANDHISTORYLIST_H_
@@ -98,6 +99,8 @@ class TZelCommandHistoryList {
 
   // The present position is the one that equals the file.
   void MarkSaved() { savedPosition_ = cursor_; }
+  // No position equals the file any more, until the next MarkSaved.
+  void MarkModified() { savedPosition_ = kUnreachable; }
   // The cursor stands at the saved position (false while that is unreachable).
   bool IsAtSavedPosition() const { return cursor_ == savedPosition_; }
 

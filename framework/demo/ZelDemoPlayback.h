@@ -20,9 +20,9 @@
 // - Pause and Resume nest: Pause in 1 pauses the action and enters 2; Resume enters 1
 //   again once every Pause has been resumed.
 // - After the last line: -> 0, OnFinished.
-// - RequestStop (asked through OnStopQuery) or an error that OnError lets stop: the
-//   action is aborted and every button the player holds is released -> 3; the next step
-//   cleans up and the pacing ends.
+// - RequestStop (asked through OnStopQuery), an error that OnError lets stop, or Stop:
+//   the action is aborted and every button the player holds is released -> 3; the next
+//   step cleans up and the pacing ends.
 // - StartRecording (from 0 or 3) -> 4; StopRecording -> 3.
 // While playing or paused the player watches the application: Esc pressed while playing
 // asks to stop (the key does not reach the program; Esc while paused is left alone);
@@ -125,6 +125,8 @@ class TZelDemoPlayback {
   void ReportError(const QString& message);
   // The current action's Abort, then every held button released at CursorPoint.
   void Abort();
+  // Stops at once, without asking: Abort, then state 3 (the next step cleans up).
+  void Stop();
 
   bool IsPlaying() const { return state_ == Playing || state_ == Paused; }
   bool IsRecording() const { return state_ == Recording; }
@@ -202,7 +204,6 @@ class TZelDemoPlayback {
   // Leaves the stopped or finished run: unhooked, no action, no button held, the
   // pointer handed back.
   void CleanUp();
-  void Stop();
   void ReleaseButtons();
   // Puts the driver's pointer at CursorPoint when it stands elsewhere.
   void PlacePointer();

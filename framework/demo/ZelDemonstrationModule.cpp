@@ -289,14 +289,19 @@ void TZelDemonstrationModule::PlaybackBeforePlay(TZelDemoPlayback* sender, bool&
   ZelApplication->SetTitle(SavedTitle + " - " + sender->GetScript().GetTitle());
 }
 
-void TZelDemonstrationModule::PlaybackStopQuery(TZelDemoPlayback* sender, bool& stop) {
+void TZelDemonstrationModule::PlaybackStopQuery(TZelDemoPlayback* /*sender*/, bool& stop) {
   stop = Ask(172, MB_YESNO | MB_ICONQUESTION) == quill::IDYES;
   if (!stop) return;
-  if (EditorLink != nullptr) {
-    if (sender->GetButtonHeld()) EditorLink->AbortStroke();
-    EditorLink->CancelPendingWork();
-  }
+  AbortToolWork();
   DemoOver(StartedFromDialog);
+}
+
+void TZelDemonstrationModule::StopDemo() {
+  if (!Playback->IsPlaying()) return;
+  AbortToolWork();
+  Playback->Stop();
+  ZelApplication->SetTitle(SavedTitle);
+  StartedFromDialog = false;
 }
 
 void TZelDemonstrationModule::PlaybackEnded(TZelDemoPlayback* /*sender*/) {
@@ -310,6 +315,12 @@ void TZelDemonstrationModule::PlaybackError(TZelDemoPlayback* /*sender*/, const 
   ZelApplication->MessageBoxWithCaption(message + "\n" + quill::ShownScriptText(line), DemosCaption(),
                                         MB_OK | MB_ICONERROR);
   if (stop) DemoOver(false);
+}
+
+void TZelDemonstrationModule::AbortToolWork() {
+  if (EditorLink == nullptr) return;
+  if (Playback->GetButtonHeld()) EditorLink->AbortStroke();
+  EditorLink->CancelPendingWork();
 }
 
 void TZelDemonstrationModule::DemoOver(bool reopenList) {

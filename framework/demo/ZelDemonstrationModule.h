@@ -36,6 +36,9 @@
 // - The end: the title restored, information box 725, the list again as after Esc.
 // - An error: error box with the message and the line; the title is restored and the
 //   list does not open again.
+// - StopDemo (the program is about to end: the plug-in's OK and Cancel, the window
+//   closing): as Esc answered Yes, without the question, and neither the list nor the
+//   exchange file opens again.
 // Whenever a demo ends, stops or fails and the list will not open again, and whenever
 // the list closes without starting a demo, the exchange file a demo closed in plug-in
 // mode is opened again and forgotten, so the host's image comes back exactly once.
@@ -158,6 +161,8 @@ class TZelDemonstrationModule : public TZelModuleWithControls {
   // Copies Script into the player and plays it from line 0 (the demo flows included).
   // True when it plays.
   bool PlayScript(const TZelDemoScript& script);
+  // Stops a demo that plays or is paused, without a question (see the top of this file).
+  void StopDemo();
 
   // ---- The demo list ----
   void ShowDemoDialog();
@@ -218,6 +223,9 @@ class TZelDemonstrationModule : public TZelModuleWithControls {
 
   void AddCommand(TCommand command);
   static bool Live(const TCommand& command);
+  // The active tool's stroke (while the player holds the button) and pending work
+  // ended, as a demo stops.
+  void AbortToolWork();
   // The title back; when the list will not open again, the exchange file back.
   void DemoOver(bool reopenList);
   void ReopenExchangeFile();

@@ -291,9 +291,18 @@ void TMainForm::SaveState(TZelSDFWriter& writer) {
   const TPlacementRecord record = EncodePlacement(placement);
 
   writer.BeginGuidNode(1, kSettingsGuid);
-  writer.WriteBlob(2, record.data(), kPlacementSize);
+  if (!startMaximized_) {
+    writer.WriteBlob(2, record.data(), kPlacementSize);
+  } else if (loadedPlacement_.size() == kPlacementSize) {
+    writer.WriteBlob(2, reinterpret_cast<const uint8_t*>(loadedPlacement_.constData()), kPlacementSize);
+  }
   writer.WriteInteger(1, GetLanguage());
   writer.EndNode();
+}
+
+void TMainForm::StartMaximized() {
+  startMaximized_ = true;
+  setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TMainForm::LoadState(TZelSDFReader& reader) {
@@ -301,11 +310,15 @@ void TMainForm::LoadState(TZelSDFReader& reader) {
   TPlacementRecord record{};
   if (reader.ReadBlob(2, record.data(), kPlacementSize)) {
     if (const std::optional<TPlacement> placement = DecodePlacement(record)) {
+      loadedPlacement_ = QByteArray(reinterpret_cast<const char*>(record.data()), kPlacementSize);
+      // Normal first, so that the rectangle becomes the normal place also of a window
+      // that StartMaximized has maximized already.
+      setWindowState(windowState() & ~Qt::WindowMaximized);
       if (const std::optional<QRect> fitted = FittedToAScreen(placement->normal)) {
         setGeometry(*fitted);
       }
-      setWindowState(placement->maximized ? windowState() | Qt::WindowMaximized
-                                          : windowState() & ~Qt::WindowMaximized);
+      setWindowState(placement->maximized || startMaximized_ ? windowState() | Qt::WindowMaximized
+                                                             : windowState() & ~Qt::WindowMaximized);
     }
   }
   int32_t language = GetLanguage();

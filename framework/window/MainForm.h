@@ -124,14 +124,21 @@ class TMainForm : public TZelForm {
   void Initialize() override;
   // Re-reads the captions and the Language menu's names and checks.
   void Localize() override;
-  // Node 1 tagged kSettingsGuid: value 2 the placement (kPlacementSize bytes), then
-  // value 1 the language id.
+  // Node 1 tagged kSettingsGuid: value 2 the placement (kPlacementSize bytes; after
+  // StartMaximized the one loaded, or none), then value 1 the language id.
   void SaveState(TZelSDFWriter& writer) override;
   // Applies the placement when value 2 is exactly kPlacementSize bytes and not empty,
   // made to fit the free area of a screen: a placement that meets a screen is moved
   // into it, one off every screen is centred on the primary screen, and either is cut
   // down to that area's size. Then the language of value 1.
   void LoadState(TZelSDFReader& reader) override;
+
+  // Opens the window maximized, whatever placement the settings hold (LoadState, run
+  // before or after this, keeps their rectangle as the window's normal place): the host
+  // program that started this run asks for it. SaveState then writes the placement
+  // that LoadState read (none when it read none), so such a run leaves the program's
+  // own next start as it found it.
+  void StartMaximized();
 
   // Closes the window (through OnCloseQuery); closing the main window ends the program.
   void ExitMenuItemClick();
@@ -170,6 +177,9 @@ class TMainForm : public TZelForm {
 
   quill::TZelImageList defaultImages_;
   QActionGroup* const languageItems_;
+  bool startMaximized_ = false;
+  // The placement record that LoadState applied; empty when none.
+  QByteArray loadedPlacement_;
 };
 
 // The main window, from its creation by the graphics editor until it is freed.

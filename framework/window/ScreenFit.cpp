@@ -16,6 +16,9 @@ QRect AvailableScreenArea(const QWidget& window) {
 }
 
 void FitToScreen(QWidget& window) {
+  // A maximised or full-screen window takes the screen's area as the screen gives it;
+  // moving or resizing it here would make it a normal window again.
+  if (window.isMaximized() || window.isFullScreen()) return;
   const QRect area = AvailableScreenArea(window);
   if (area.isEmpty()) return;
   // The frame that the window manager adds (none before the first show).

@@ -5,7 +5,8 @@
 // FitToScreen bounds a top-level window's minimum size and size to the available area
 // of its screen and moves it, frame included, inside that area; a window that fits
 // keeps its size and place. Where a window's layout asks for more than the area, the
-// window's explicit minimum wins, so its controls share the smaller space.
+// window's explicit minimum wins, so its controls share the smaller space. A maximised
+// or full-screen window is left to its screen.
 //
 // TScreenFit is an event filter for the application: every top-level window (main
 // window, dialog, message box) is fitted each time it is shown, before it appears.
