@@ -22,6 +22,7 @@
 #include "ImageCodecs.h"
 #include "ImageCodecsPrivate.h"
 #include "TiffFloatPixels.h"
+#include "TiffTagCheck.h"
 
 namespace quill {
 
@@ -218,6 +219,7 @@ bool EncodeTiff(const TZelPixels& pixels, const TImageMetadata& metadata, std::v
 
   TImagePropertyList items = metadata.Items;
   RemoveThumbnailProperties(items);
+  KeepReadableTiffItems(items);
   output.clear();
   StartTiffStructure(output);
   const uint32_t makerNote = PlaceMakerNote(output, items);

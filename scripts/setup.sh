@@ -14,8 +14,11 @@
 quill_setup() {
   local packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
                   libpng-dev qt6-base-dev qt6-svg-dev libjpeg62-turbo-dev libtiff-dev zlib1g-dev libgif-dev
-                  # The tools that check the image files the tests write.
+                  # The tools that check the image files the tests write, and the other
+                  # programs that must open them (ImageMagick, Pillow) or read files as
+                  # the program does.
                   libimage-exiftool-perl jpeginfo pngcheck libtiff-tools libjpeg-turbo-progs
+                  imagemagick python3-pil python3-numpy
                   # Renders the pages the print tests write to PDF.
                   poppler-utils
                   # Qt's own texts (dialog labels, message-box buttons) in the program's language.
