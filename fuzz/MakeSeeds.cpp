@@ -327,7 +327,7 @@ TBytes WriteTiffVariant(int width, int height, const TTiffVariant& v) {
                v.Palette ? PHOTOMETRIC_PALETTE : v.Samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
   TIFFSetField(tiff, TIFFTAG_MAKE, "Quill");
   TIFFSetField(tiff, TIFFTAG_ORIENTATION, v.Orientation);
-  std::vector<uint16_t> map(size_t{1} << v.Depth);
+  std::vector<uint16_t> map(v.Palette ? size_t{1} << v.Depth : 0);
   if (v.Palette) {
     for (size_t i = 0; i < map.size(); ++i) map[i] = static_cast<uint16_t>(i * 4099);
     TIFFSetField(tiff, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
