@@ -26,6 +26,9 @@ quill_setup() {
                   # A display server for looking at the running program without a screen,
                   # and keys typed into it (the README's screenshot closes the demo list).
                   xvfb xdotool
+                  # A window manager on the virtual screen, which frames the windows as a
+                  # desktop does (the dialog test), and the X tools that read a frame.
+                  openbox x11-utils
                   # devtools/quill-latency sends real input to the program (XTest) and reads
                   # the screen back (MIT-SHM).
                   libx11-dev libxext-dev libxtst-dev
