@@ -384,7 +384,7 @@ uint8_t PutTable(std::vector<uint8_t>& out, const std::vector<TGifColour>& colou
 }  // namespace
 
 std::vector<uint8_t> WriteOneFrameGif(int width, int height, const std::vector<TGifColour>& global,
-                                      const TGifFrameSpec& frame) {
+                                      const TGifFrameContent& frame) {
   std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
   PutWord(out, width);
   PutWord(out, height);

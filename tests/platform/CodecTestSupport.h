@@ -129,7 +129,7 @@ int ReadOrientation(const std::filesystem::path& fileName);
 struct TGifColour {
   uint8_t Red, Green, Blue;
 };
-struct TGifFrameSpec {
+struct TGifFrameContent {
   int Left = 0, Top = 0, Width = 0, Height = 0;
   bool Interlaced = false;
   std::vector<TGifColour> Local;
@@ -138,7 +138,7 @@ struct TGifFrameSpec {
   bool ClearWhenFull = true;
 };
 std::vector<uint8_t> WriteOneFrameGif(int width, int height, const std::vector<TGifColour>& global,
-                                      const TGifFrameSpec& frame);
+                                      const TGifFrameContent& frame);
 
 std::vector<uint8_t> FileBytes(const std::filesystem::path& fileName);
 void WriteBytes(const std::filesystem::path& fileName, const std::vector<uint8_t>& bytes);

@@ -351,7 +351,7 @@ TEST_F(CodecTools, WideGifsAndFloatTiffsReadAsOtherProgramsReadThem) {
   if (!quill::HaveTool("identify") || !HavePillow()) GTEST_SKIP() << "needs ImageMagick and Pillow";
   std::vector<quill::TGifColour> colours;
   for (int i = 0; i < 256; ++i) colours.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(i * 3), static_cast<uint8_t>(255 - i)});
-  quill::TGifFrameSpec frame{0, 0, 90, 40, false, {}, {}, 10};
+  quill::TGifFrameContent frame{0, 0, 90, 40, false, {}, {}, 10};
   for (int i = 0; i < 90 * 40; ++i) frame.Values.push_back(static_cast<uint16_t>((i / 5 * 31 + i % 90) % 256));
   quill::WriteBytes(Path("wide.gif"), quill::WriteOneFrameGif(90, 40, colours, frame));
   const std::string script =

@@ -13,7 +13,7 @@
 namespace {
 
 using quill::TGifColour;
-using quill::TGifFrameSpec;
+using quill::TGifFrameContent;
 
 using GifLzw = quill::CodecTest;
 
@@ -41,7 +41,7 @@ std::vector<uint16_t> Values(int width, int height, int limit) {
 
 // Every pixel of Image against the frame's values at (Left, Top) in stored row order,
 // interlaced or not, each value looked up in Colours (beyond them: black).
-void ExpectFrame(const TZelLTBitmap& image, const TGifFrameSpec& frame, const std::vector<TGifColour>& colours,
+void ExpectFrame(const TZelLTBitmap& image, const TGifFrameContent& frame, const std::vector<TGifColour>& colours,
                  const std::vector<uint16_t>& rowsInOrder) {
   int wrong = 0;
   std::string first;
@@ -71,7 +71,7 @@ TEST_F(GifLzw, EveryMinimumCodeSizeDecodesAsCoded) {
   for (const TCase c : {TCase{9, 300, true}, TCase{10, 1024, true}, TCase{11, 2048, true}, TCase{11, 2048, false},
                         TCase{8, 256, true}, TCase{2, 4, true}}) {
     SCOPED_TRACE("code size " + std::to_string(c.CodeSize) + (c.ClearWhenFull ? "" : ", table kept full"));
-    TGifFrameSpec frame{0, 0, 150, 60, false, {}, Values(150, 60, c.Limit), c.CodeSize, c.ClearWhenFull};
+    TGifFrameContent frame{0, 0, 150, 60, false, {}, Values(150, 60, c.Limit), c.CodeSize, c.ClearWhenFull};
     quill::WriteBytes(Path("wide.gif"), quill::WriteOneFrameGif(150, 60, colours, frame));
     TZelLTBitmap image;
     quill::TImageRawFormat format;
@@ -95,7 +95,7 @@ TEST_F(GifLzw, AnInterlacedFrameWithItsOwnTableLandsInPlace) {
   for (const auto [start, step] : {std::array{0, 8}, std::array{4, 8}, std::array{2, 4}, std::array{1, 2}}) {
     for (int y = start; y < 11; y += step) passes.insert(passes.end(), rows.begin() + y * 7, rows.begin() + y * 7 + 7);
   }
-  const TGifFrameSpec frame{3, 2, 7, 11, true, local, passes, 9};
+  const TGifFrameContent frame{3, 2, 7, 11, true, local, passes, 9};
   const std::vector<TGifColour> global = {{9, 9, 9}, {200, 0, 0}};
   TZelLTBitmap image;
   quill::TImageRawFormat format;

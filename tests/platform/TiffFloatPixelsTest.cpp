@@ -84,44 +84,44 @@ constexpr int kHeight = 18;
 // A kWidth x kHeight TIFF of the layout: strips of 4 rows (the last one short) or tiles
 // of 16 x 16 (the last ones partly outside), sample S of pixel (X, Y) the table's
 // Entry(X, Y, S), the alpha samples 1.
-void WriteFloatTiff(const fs::path& fileName, const TFloatTiff& spec) {
-  TIFF* tiff = TIFFOpen(fileName.c_str(), spec.Mode);
+void WriteFloatTiff(const fs::path& fileName, const TFloatTiff& file) {
+  TIFF* tiff = TIFFOpen(fileName.c_str(), file.Mode);
   ASSERT_NE(tiff, nullptr);
   TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kWidth);
   TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kHeight);
-  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, spec.Bits);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, file.Bits);
   TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
-  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, spec.Samples);
-  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, spec.Photometric);
-  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, spec.Planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
-  TIFFSetField(tiff, TIFFTAG_COMPRESSION, spec.Compression);
-  if (spec.Predictor != 1) TIFFSetField(tiff, TIFFTAG_PREDICTOR, spec.Predictor);
-  const int colours = spec.Photometric == PHOTOMETRIC_RGB ? 3 : 1;
-  if (spec.Samples > colours) {
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, file.Samples);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, file.Photometric);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, file.Planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, file.Compression);
+  if (file.Predictor != 1) TIFFSetField(tiff, TIFFTAG_PREDICTOR, file.Predictor);
+  const int colours = file.Photometric == PHOTOMETRIC_RGB ? 3 : 1;
+  if (file.Samples > colours) {
     const uint16_t alpha = EXTRASAMPLE_UNASSALPHA;
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &alpha);
   }
-  const int bytes = spec.Bits / 8;
+  const int bytes = file.Bits / 8;
   auto put = [&](std::vector<uint8_t>& to, size_t at, int x, int y, int s) {
     const double value = s >= colours ? 1.0 : kLevels[Entry(x, y, s)].Value;
     uint8_t* p = to.data() + at * static_cast<size_t>(bytes);
-    if (spec.Bits == 16) {
+    if (file.Bits == 16) {
       const uint16_t half = HalfBits(value);
       std::memcpy(p, &half, 2);
-    } else if (spec.Bits == 32) {
+    } else if (file.Bits == 32) {
       const float single = static_cast<float>(value);
       std::memcpy(p, &single, 4);
-    } else if (spec.Bits == 64) {
+    } else if (file.Bits == 64) {
       std::memcpy(p, &value, 8);
     } else {
       std::memset(p, 0x3F, static_cast<size_t>(bytes));  // a width no reader here takes
     }
   };
-  const int planes = spec.Planes ? spec.Samples : 1;
-  const int perPixel = spec.Planes ? 1 : spec.Samples;
-  const int blockWidth = spec.Tiled ? 16 : kWidth;
-  const int blockHeight = spec.Tiled ? 16 : 4;
-  if (spec.Tiled) {
+  const int planes = file.Planes ? file.Samples : 1;
+  const int perPixel = file.Planes ? 1 : file.Samples;
+  const int blockWidth = file.Tiled ? 16 : kWidth;
+  const int blockHeight = file.Tiled ? 16 : 4;
+  if (file.Tiled) {
     TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
     TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
   } else {
@@ -132,17 +132,17 @@ void WriteFloatTiff(const fs::path& fileName, const TFloatTiff& spec) {
     for (int top = 0; top < kHeight; top += blockHeight) {
       for (int left = 0; left < kWidth; left += blockWidth) {
         std::fill(block.begin(), block.end(), 0);
-        const int rows = spec.Tiled ? blockHeight : std::min(blockHeight, kHeight - top);
+        const int rows = file.Tiled ? blockHeight : std::min(blockHeight, kHeight - top);
         for (int y = 0; y < rows; ++y) {
           for (int x = 0; x < blockWidth; ++x) {
             for (int s = 0; s < perPixel; ++s) {
               put(block, static_cast<size_t>((y * blockWidth + x) * perPixel + s), left + x, top + y,
-                  spec.Planes ? plane : s);
+                  file.Planes ? plane : s);
             }
           }
         }
         const tmsize_t size = static_cast<tmsize_t>(rows * blockWidth * perPixel * bytes);
-        if (spec.Tiled) {
+        if (file.Tiled) {
           ASSERT_GE(TIFFWriteEncodedTile(tiff, TIFFComputeTile(tiff, left, top, 0, static_cast<uint16_t>(plane)),
                                          block.data(), size), 0);
         } else {
@@ -213,24 +213,24 @@ TEST_F(TiffFloatPixels, KindsNotReadAreUnsupportedAndCutFilesDamaged) {
   TZelLTBitmap image;
   quill::TImageRawFormat format;
   quill::TImageMetadata metadata;
-  for (const auto& [spec, why] : cases) {
-    WriteFloatTiff(Path(spec.Name), spec);
+  for (const auto& [file, why] : cases) {
+    WriteFloatTiff(Path(file.Name), file);
     quill::TImageLoadFailure failure = quill::TImageLoadFailure::None;
-    EXPECT_FALSE(quill::LoadImageFile(Path(spec.Name), image, format, metadata, failure)) << spec.Name;
-    EXPECT_EQ(failure, why) << spec.Name;
+    EXPECT_FALSE(quill::LoadImageFile(Path(file.Name), image, format, metadata, failure)) << file.Name;
+    EXPECT_EQ(failure, why) << file.Name;
     EXPECT_TRUE(image.IsEmpty());
   }
   // Compressed pixels that do not inflate: libtiff writes them ahead of the directory,
   // from offset 8, so the directory still reads.
-  for (const TFloatTiff& spec : {TFloatTiff{"grey32.tif", 32, PHOTOMETRIC_MINISBLACK, 1, false, false, COMPRESSION_ADOBE_DEFLATE},
+  for (const TFloatTiff& file : {TFloatTiff{"grey32.tif", 32, PHOTOMETRIC_MINISBLACK, 1, false, false, COMPRESSION_ADOBE_DEFLATE},
                                  TFloatTiff{"rgb32-tiles.tif", 32, PHOTOMETRIC_RGB, 3, true, false, COMPRESSION_ADOBE_DEFLATE}}) {
-    WriteFloatTiff(Path(spec.Name), spec);
-    std::vector<uint8_t> bytes = quill::FileBytes(Path(spec.Name));
+    WriteFloatTiff(Path(file.Name), file);
+    std::vector<uint8_t> bytes = quill::FileBytes(Path(file.Name));
     std::fill(bytes.begin() + 8, bytes.begin() + 24, uint8_t{0xFF});
-    quill::WriteBytes(Path(spec.Name), bytes);
+    quill::WriteBytes(Path(file.Name), bytes);
     quill::TImageLoadFailure failure = quill::TImageLoadFailure::None;
-    EXPECT_FALSE(quill::LoadImageFile(Path(spec.Name), image, format, metadata, failure)) << spec.Name;
-    EXPECT_EQ(failure, quill::TImageLoadFailure::Damaged) << spec.Name;
+    EXPECT_FALSE(quill::LoadImageFile(Path(file.Name), image, format, metadata, failure)) << file.Name;
+    EXPECT_EQ(failure, quill::TImageLoadFailure::Damaged) << file.Name;
   }
 }
 
