@@ -3,8 +3,8 @@
 //
 // The images are small synthetic pictures in the variants the decoders handle (JPEG
 // sampling, progressive, grey, CMYK, arithmetic coding; PNG colour types, depths and
-// interlacing; TIFF strips, tiles, compressions, byte orders; BMP depths, RLE, bit
-// fields), written with the libraries directly or with our own encoders, most with EXIF
+// interlacing; TIFF strips, tiles, compressions, byte orders, floating-point samples;
+// GIF minimum code sizes; BMP depths, RLE, bit fields), written with the libraries directly or with our own encoders, most with EXIF
 // items. The settings files are what the program's modules save.
 
 #include <cstdio>
@@ -308,6 +308,7 @@ struct TTiffVariant {
   bool Palette = false;
   uint16_t Alpha = EXTRASAMPLE_UNASSALPHA;  // the kind of the fourth sample
   uint16_t Orientation = ORIENTATION_TOPLEFT;
+  uint16_t SampleFormat = SAMPLEFORMAT_UINT;
 };
 
 TBytes WriteTiffVariant(int width, int height, const TTiffVariant& v) {
@@ -318,6 +319,7 @@ TBytes WriteTiffVariant(int width, int height, const TTiffVariant& v) {
   TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
   TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, v.Samples);
   TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, v.Depth);
+  TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, v.SampleFormat);
   TIFFSetField(tiff, TIFFTAG_COMPRESSION, v.Compression);
   if (v.Predictor != 1) TIFFSetField(tiff, TIFFTAG_PREDICTOR, v.Predictor);
   TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, v.Separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
@@ -325,7 +327,7 @@ TBytes WriteTiffVariant(int width, int height, const TTiffVariant& v) {
                v.Palette ? PHOTOMETRIC_PALETTE : v.Samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
   TIFFSetField(tiff, TIFFTAG_MAKE, "Quill");
   TIFFSetField(tiff, TIFFTAG_ORIENTATION, v.Orientation);
-  std::vector<uint16_t> map(size_t{1} << v.Depth);
+  std::vector<uint16_t> map(v.Palette ? size_t{1} << v.Depth : 0);
   if (v.Palette) {
     for (size_t i = 0; i < map.size(); ++i) map[i] = static_cast<uint16_t>(i * 4099);
     TIFFSetField(tiff, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
@@ -378,8 +380,70 @@ void MakeTiffSeeds() {
       {"rgba8-associated-separate.tif", {.Samples = 4, .Separate = true, .Alpha = EXTRASAMPLE_ASSOCALPHA}},
       {"rgb8-upside-down.tif", {.Orientation = ORIENTATION_BOTRIGHT}},
       {"rgb8-tiled-turned.tif", {.Tiled = true, .Orientation = ORIENTATION_RIGHTTOP}},
+      // Floating-point samples: their bytes as floats hold every kind of value.
+      {"grey32-float.tif", {.Samples = 1, .Depth = 32, .SampleFormat = SAMPLEFORMAT_IEEEFP}},
+      {"rgb32-float-tiled-deflate.tif",
+       {.Depth = 32, .Compression = COMPRESSION_ADOBE_DEFLATE, .Predictor = PREDICTOR_FLOATINGPOINT, .Tiled = true,
+        .SampleFormat = SAMPLEFORMAT_IEEEFP}},
+      {"rgba32-float-separate.tif", {.Samples = 4, .Depth = 32, .Separate = true, .SampleFormat = SAMPLEFORMAT_IEEEFP}},
+      {"grey64-float-bigendian.tif", {.Mode = "wb", .Samples = 1, .Depth = 64, .SampleFormat = SAMPLEFORMAT_IEEEFP}},
+      {"rgb16-float-lzw.tif", {.Depth = 16, .Compression = COMPRESSION_LZW, .SampleFormat = SAMPLEFORMAT_IEEEFP}},
   };
   for (const TCase& c : cases) WriteImage("tiff", c.Name, WriteTiffVariant(19, 11, c.Variant));
+}
+
+// ---- GIF ----
+
+// A GIF of one Width x Height frame whose pixel values are coded with minimum code size
+// CodeSize, each value a code of its own and a clear code before the codes would
+// widen: a plain coding every reader takes, which the fuzzer then varies. Values beyond
+// the two-colour global table (or the frame's four-colour table) show black.
+TBytes MakeGif(int width, int height, int codeSize, bool interlaced, bool local) {
+  TBytes out = {'G', 'I', 'F', '8', '9', 'a'};
+  auto word = [&out](int v) { out.insert(out.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}); };
+  word(width);
+  word(height);
+  out.insert(out.end(), {0x80, 1, 0, 0, 0, 0, 255, 255, 255, ','});
+  word(0);
+  word(0);
+  word(width);
+  word(height);
+  out.push_back(static_cast<uint8_t>((local ? 0x81 : 0) | (interlaced ? 0x40 : 0)));
+  if (local) out.insert(out.end(), {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120});
+  out.push_back(static_cast<uint8_t>(codeSize));
+  const uint32_t clear = 1u << codeSize;
+  TBytes data;
+  uint32_t bits = 0, count = 0;
+  auto put = [&](uint32_t code) {
+    bits |= code << count;
+    for (count += codeSize + 1; count >= 8; count -= 8, bits >>= 8) data.push_back(static_cast<uint8_t>(bits));
+  };
+  put(clear);
+  for (int i = 0, run = 0; i < width * height; ++i, ++run) {
+    if (run == static_cast<int>(clear) - 2) {
+      put(clear);
+      run = 0;
+    }
+    put(static_cast<uint32_t>(i * 7 % static_cast<int>(clear)));
+  }
+  put(clear + 1);
+  if (count > 0) data.push_back(static_cast<uint8_t>(bits));
+  for (size_t at = 0; at < data.size(); at += 255) {
+    const size_t size = std::min<size_t>(255, data.size() - at);
+    out.push_back(static_cast<uint8_t>(size));
+    out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(at + size));
+  }
+  out.push_back(0);
+  out.push_back(';');
+  return out;
+}
+
+void MakeGifSeeds() {
+  WriteImage("gif", "code8.gif", MakeGif(13, 7, 8, false, false));
+  WriteImage("gif", "code2-interlaced-local.gif", MakeGif(9, 11, 2, true, true));
+  // Minimum code sizes above 8, which giflib refuses and our own reader takes.
+  WriteImage("gif", "code9.gif", MakeGif(40, 20, 9, false, false));
+  WriteImage("gif", "code11-interlaced-local.gif", MakeGif(11, 9, 11, true, true));
 }
 
 // ---- BMP ----
@@ -675,6 +739,7 @@ int main(int argc, char** argv) {
   MakeJpegSeeds();
   MakePngSeeds();
   MakeTiffSeeds();
+  MakeGifSeeds();
   MakeBmpSeeds();
   MakeOwnSeeds();
   MakeExifSeeds();

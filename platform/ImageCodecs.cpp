@@ -164,6 +164,7 @@ bool DecodeImage(TImageSource& source, TZelLTBitmap& image, TImageRawFormat& for
   metadata = TImageMetadata();
   failure = format == TImageRawFormat::Unknown ? TImageLoadFailure::UnknownFormat
             : request.TooLarge                 ? TImageLoadFailure::TooLarge
+            : request.Unsupported              ? TImageLoadFailure::Unsupported
                                                : TImageLoadFailure::Damaged;
   return false;
 }

@@ -6,8 +6,9 @@
 // Decoding applies no colour management and no orientation: every format gives its
 // pixels as stored and keeps its Orientation item, so that a picture saved in any
 // format reads back as it was opened. Alpha is dropped and the colours kept as stored
-// (unassociated alpha is not multiplied in), 16-bit samples are scaled to 8 bits, grey
-// and palette images become B, G, R, CMYK and YCCK JPEGs are converted to RGB, a GIF
+// (unassociated alpha is not multiplied in), 16-bit samples are scaled to 8 bits,
+// floating-point samples map 0..1 to 0..255 (TiffFloatPixels.h), grey and palette
+// images become B, G, R, CMYK and YCCK JPEGs are converted to RGB, a GIF
 // gives its first frame. The ICC profile item is kept only when it describes RGB data.
 //
 // Sizes come from untrusted headers: a size that ImageSizeAllowed (ImageLimits.h)
@@ -66,9 +67,10 @@ bool ReadFileBytes(const std::filesystem::path& fileName, std::vector<uint8_t>& 
 
 // Why a decode failed: the file could not be read (missing, unreadable, or no regular
 // file), its content is of no known format, its header gives a size that
-// ImageSizeAllowed refuses, or it does not decode whole (damaged or cut short, or its
-// pixels could not be allocated).
-enum class TImageLoadFailure { None, CannotRead, UnknownFormat, TooLarge, Damaged };
+// ImageSizeAllowed refuses, it is sound but stores its pixels in a way no decoder here
+// reads (a TIFF of 24-bit floating-point samples), or it does not decode whole (damaged
+// or cut short, or its pixels could not be allocated).
+enum class TImageLoadFailure { None, CannotRead, UnknownFormat, TooLarge, Unsupported, Damaged };
 
 // Decodes Data (or Source) into Image (pixel format 4114), Format and Metadata
 // (property items replaced, resolution in dots per inch or 0). False for data of no

@@ -30,6 +30,8 @@ struct TDecodeRequest {
   int32_t Width = 0;                   // out: the image's full size
   int32_t Height = 0;
   bool TooLarge = false;               // out: the header gives a size ImageSizeAllowed refuses
+  // out: the header reads, but it stores its pixels in a way this decoder does not read.
+  bool Unsupported = false;
   // JPEG only: decode at 1/ScaleDenominator (1, 2, 4 or 8) with the faster methods.
   int32_t ScaleDenominator = 1;
   // Bytes the decoding library may take for its own buffers beyond a few rows (a

@@ -1,5 +1,6 @@
 // TIFF: read through libtiff's RGBA reader (first directory, strips or tiles, 8 or 16
-// bits); written by our own TIFF structure writer as 8-bit RGB strips with Deflate and
+// bits), or through TiffFloatPixels for floating-point samples, which that reader
+// refuses; written by our own TIFF structure writer as 8-bit RGB strips with Deflate and
 // horizontal differencing, so that the EXIF and GPS directories go out byte for byte
 // (libtiff would turn rationals into floating point and refuse tags it does not know).
 //
@@ -20,6 +21,8 @@
 
 #include "ImageCodecs.h"
 #include "ImageCodecsPrivate.h"
+#include "TiffFloatPixels.h"
+#include "TiffTagCheck.h"
 
 namespace quill {
 
@@ -201,6 +204,10 @@ bool DecodeTiff(TImageSource& data, TDecodeRequest& request) {
     PropertyResolution(items, request.Metadata->HorizontalResolution, request.Metadata->VerticalResolution);
   }
   if (request.Pixels == nullptr) return true;
+  if (HasTiffFloatSamples(handle.Tiff)) {
+    request.Unsupported = !TiffFloatPixelsReadable(handle.Tiff);
+    return !request.Unsupported && ReadTiffFloatPixels(handle.Tiff, width, height, allocation, *request.Pixels);
+  }
   return ReadTiffPixels(handle.Tiff, !data.Memory().empty(), width, height, *request.Pixels);
 }
 
@@ -212,6 +219,7 @@ bool EncodeTiff(const TZelPixels& pixels, const TImageMetadata& metadata, std::v
 
   TImagePropertyList items = metadata.Items;
   RemoveThumbnailProperties(items);
+  KeepReadableTiffItems(items);
   output.clear();
   StartTiffStructure(output);
   const uint32_t makerNote = PlaceMakerNote(output, items);

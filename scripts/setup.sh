@@ -14,8 +14,11 @@
 quill_setup() {
   local packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
                   libpng-dev qt6-base-dev qt6-svg-dev libjpeg62-turbo-dev libtiff-dev zlib1g-dev libgif-dev
-                  # The tools that check the image files the tests write.
+                  # The tools that check the image files the tests write, and the other
+                  # programs that must open them (ImageMagick, Pillow) or read files as
+                  # the program does.
                   libimage-exiftool-perl jpeginfo pngcheck libtiff-tools libjpeg-turbo-progs
+                  imagemagick python3-pil python3-numpy
                   # Renders the pages the print tests write to PDF.
                   poppler-utils
                   # Qt's own texts (dialog labels, message-box buttons) in the program's language.
@@ -23,9 +26,10 @@ quill_setup() {
                   # A display server for looking at the running program without a screen,
                   # and keys typed into it (the README's screenshot closes the demo list).
                   xvfb xdotool
-                  # A window manager on that display, which maximises a window that asks to be
-                  # (the program in plug-in mode), as a desktop does.
-                  openbox
+                  # A window manager on the virtual screen, which frames the windows and
+                  # maximises a window that asks to be, as a desktop does (the dialog test,
+                  # the program in plug-in mode), and the X tools that read a frame.
+                  openbox x11-utils
                   # devtools/quill-latency sends real input to the program (XTest) and reads
                   # the screen back (MIT-SHM).
                   libx11-dev libxext-dev libxtst-dev

@@ -59,8 +59,9 @@ inline std::string UnreadableReason(const std::string& path) {
 
 // Reads the picture at Path, in any format the program reads (judged by content, never
 // by the name), into Image as 24-bit B, G, R pixels at (0, 0). On failure Error says
-// one of "cannot open PATH: REASON", "PATH is not an image", "PATH is too large (...)"
-// or "PATH is damaged or cut short".
+// one of "cannot open PATH: REASON", "PATH is not an image", "PATH is too large (...)",
+// "PATH stores its pixels in a way that is not supported (...)" or "PATH is damaged or
+// cut short".
 inline bool ReadImage(const std::string& path, TZelLTBitmap& image, std::string& error) {
   TImageRawFormat format;
   TImageMetadata metadata;
@@ -72,6 +73,10 @@ inline bool ReadImage(const std::string& path, TZelLTBitmap& image, std::string&
     case TImageLoadFailure::TooLarge:
       error = path + " is too large (at most " + std::to_string(kMaxImageSide) + " pixels a side and " +
               std::to_string(kMaxImagePixels) + " in all)";
+      break;
+    case TImageLoadFailure::Unsupported:
+      error = path + " stores its pixels in a way that is not supported (floating-point samples are read at 16, 32 "
+                     "and 64 bits, grey or RGB)";
       break;
     case TImageLoadFailure::None:
     case TImageLoadFailure::Damaged: error = path + " is damaged or cut short"; break;

@@ -408,8 +408,10 @@ void TZelGraphicsEditor::SetCurrentDocument(TZelDocument* document) {
 void TZelGraphicsEditor::RemoveDocument(TZelDocument* document) {
   TZelEditor::RemoveDocument(document);
   if (GetDocumentCount() != 0) return;
-  SetWidthStatus(QString());
-  SetHeightStatus(QString());
+  // The panels describe the photo that was open; with none they are empty.
+  for (QLabel* panel : {WStatusPanel, HStatusPanel, XStatusPanel, YStatusPanel, RStatusPanel, GStatusPanel, BStatusPanel}) {
+    panel->clear();
+  }
 }
 
 std::unique_ptr<TZelDocument> TZelGraphicsEditor::CreateDocument() {

@@ -42,13 +42,31 @@ void FitToScreen(QWidget& window) {
 
 TScreenFit::TScreenFit(QObject* parent) : QObject(parent) {}
 
+namespace {
+
+// Set on a window fitted before its frame was known.
+constexpr char kAwaitingFrame[] = "quillScreenFitAwaitingFrame";
+
+bool HasFrame(const QWidget& window) { return window.frameGeometry() != window.geometry(); }
+
+}  // namespace
+
 bool TScreenFit::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Show && watched->isWidgetType()) {
-    auto* widget = static_cast<QWidget*>(watched);
-    const Qt::WindowType type = widget->windowType();
-    if (widget->isWindow() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen) {
-      FitToScreen(*widget);
-    }
+  const QEvent::Type kind = event->type();
+  if ((kind != QEvent::Show && kind != QEvent::Move && kind != QEvent::Resize) || !watched->isWidgetType()) {
+    return false;
+  }
+  auto* widget = static_cast<QWidget*>(watched);
+  const Qt::WindowType type = widget->windowType();
+  if (!widget->isWindow() || type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen) return false;
+  if (kind == QEvent::Show) {
+    FitToScreen(*widget);
+    // A window manager frames a window only once it is mapped, after this: the window
+    // is fitted again when the frame arrives (it moves the window, or resizes it).
+    widget->setProperty(kAwaitingFrame, !HasFrame(*widget));
+  } else if (widget->property(kAwaitingFrame).toBool() && HasFrame(*widget)) {
+    widget->setProperty(kAwaitingFrame, false);
+    FitToScreen(*widget);
   }
   return false;
 }

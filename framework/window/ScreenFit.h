@@ -10,7 +10,11 @@
 //
 // TScreenFit is an event filter for the application: every top-level window (main
 // window, dialog, message box) is fitted each time it is shown, before it appears.
-// Pop-up menus, tool tips and other pop-ups place themselves and are left alone.
+// A window manager adds its frame (title bar, borders) only once the window is on the
+// screen, so a window shown without a frame is fitted once more when the frame first
+// shows in its geometry: a window as tall as the area would otherwise reach past it by
+// the frame's height. Pop-up menus, tool tips and other pop-ups place themselves and
+// are left alone.
 //
 // Main thread only.
 

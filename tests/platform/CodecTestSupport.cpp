@@ -11,6 +11,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <utility>
 
 #include "ImageCodecs.h"
 #include "JpegSupport.h"
@@ -306,6 +308,110 @@ int RunCommand(const std::string& command, std::string* output) {
   }
   const int status = ::pclose(pipe);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+
+// The LZW codes of Values, least significant bit first, as a GIF's image data holds them.
+std::vector<uint8_t> GifLzw(const std::vector<uint16_t>& values, int minCodeSize, bool clearWhenFull) {
+  const uint32_t clear = 1u << minCodeSize, end = clear + 1;
+  uint32_t width = minCodeSize + 1, next = end + 1;
+  std::map<std::pair<uint32_t, uint16_t>, uint32_t> table;
+  std::vector<uint8_t> out;
+  uint32_t bits = 0;
+  uint32_t count = 0;
+  auto put = [&](uint32_t code) {
+    bits |= code << count;
+    count += width;
+    for (; count >= 8; count -= 8, bits >>= 8) out.push_back(static_cast<uint8_t>(bits));
+  };
+  // A reader widens its codes once the entry it adds for a code is the first that the
+  // present width cannot name; the coder follows after every code it sends.
+  auto widen = [&] {
+    if (next == (1u << width) + 1 && width < 12) ++width;
+  };
+  put(clear);
+  int64_t prefix = -1;
+  for (const uint16_t value : values) {
+    if (prefix < 0) {
+      prefix = value;
+      continue;
+    }
+    const auto found = table.find({static_cast<uint32_t>(prefix), value});
+    if (found != table.end()) {
+      prefix = found->second;
+      continue;
+    }
+    put(static_cast<uint32_t>(prefix));
+    if (next < 4096) {
+      table[{static_cast<uint32_t>(prefix), value}] = next++;
+      widen();
+    } else if (clearWhenFull) {
+      put(clear);
+      table.clear();
+      width = minCodeSize + 1;
+      next = end + 1;
+    }
+    prefix = value;
+  }
+  if (prefix >= 0) {
+    put(static_cast<uint32_t>(prefix));
+    // The reader adds an entry for this code too.
+    if (next < 4096) ++next;
+    widen();
+  }
+  put(end);
+  if (count > 0) out.push_back(static_cast<uint8_t>(bits));
+  return out;
+}
+
+void PutWord(std::vector<uint8_t>& out, int value) {
+  out.push_back(static_cast<uint8_t>(value));
+  out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+// The flag bits of a table of Colours entries (padded to a power of two, at least 2).
+uint8_t PutTable(std::vector<uint8_t>& out, const std::vector<TGifColour>& colours) {
+  int bits = 1;
+  while ((size_t{1} << bits) < colours.size()) ++bits;
+  for (size_t i = 0; i < (size_t{1} << bits); ++i) {
+    const TGifColour c = i < colours.size() ? colours[i] : TGifColour{0, 0, 0};
+    out.insert(out.end(), {c.Red, c.Green, c.Blue});
+  }
+  return static_cast<uint8_t>(0x80 | (bits - 1));
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteOneFrameGif(int width, int height, const std::vector<TGifColour>& global,
+                                      const TGifFrameContent& frame) {
+  std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
+  PutWord(out, width);
+  PutWord(out, height);
+  std::vector<uint8_t> table;
+  const uint8_t globalFlags = global.empty() ? 0 : PutTable(table, global);
+  out.insert(out.end(), {static_cast<uint8_t>(globalFlags | 0x70), 0, 0});
+  out.insert(out.end(), table.begin(), table.end());
+  out.push_back(',');
+  PutWord(out, frame.Left);
+  PutWord(out, frame.Top);
+  PutWord(out, frame.Width);
+  PutWord(out, frame.Height);
+  table.clear();
+  const uint8_t localFlags = frame.Local.empty() ? 0 : PutTable(table, frame.Local);
+  out.push_back(static_cast<uint8_t>(localFlags | (frame.Interlaced ? 0x40 : 0)));
+  out.insert(out.end(), table.begin(), table.end());
+  out.push_back(static_cast<uint8_t>(frame.MinCodeSize));
+  const std::vector<uint8_t> data = GifLzw(frame.Values, frame.MinCodeSize, frame.ClearWhenFull);
+  for (size_t at = 0; at < data.size(); at += 255) {
+    const size_t size = std::min<size_t>(255, data.size() - at);
+    out.push_back(static_cast<uint8_t>(size));
+    out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+               data.begin() + static_cast<std::ptrdiff_t>(at + size));
+  }
+  out.push_back(0);
+  out.push_back(';');
+  return out;
 }
 
 std::vector<uint8_t> FileBytes(const fs::path& fileName) {

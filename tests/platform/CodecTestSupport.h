@@ -119,6 +119,27 @@ void ExpectWithMemoryLimit(int line, int64_t headroomMiB, const std::function<bo
 // when it has none or does not read.
 int ReadOrientation(const std::filesystem::path& fileName);
 
+// A GIF of one frame written here byte by byte, since giflib's writer takes minimum code
+// sizes up to 8 only: a screen of Width x Height with the global table Global (none
+// when empty) and background index 0, then one frame of Frame.Width x Frame.Height at
+// (Left, Top) with its own table Local (none when empty), its pixel Values row by row
+// (in pass order when Interlaced), LZW-coded with codes from MinCodeSize (2..11). With
+// ClearWhenFull the coder sends a clear code when its table fills; otherwise it goes on
+// with the full table, as the format allows.
+struct TGifColour {
+  uint8_t Red, Green, Blue;
+};
+struct TGifFrameContent {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  bool Interlaced = false;
+  std::vector<TGifColour> Local;
+  std::vector<uint16_t> Values;
+  int MinCodeSize = 8;
+  bool ClearWhenFull = true;
+};
+std::vector<uint8_t> WriteOneFrameGif(int width, int height, const std::vector<TGifColour>& global,
+                                      const TGifFrameContent& frame);
+
 std::vector<uint8_t> FileBytes(const std::filesystem::path& fileName);
 void WriteBytes(const std::filesystem::path& fileName, const std::vector<uint8_t>& bytes);
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <string>
 
 #include "CodecTestSupport.h"
 #include "ImageCodecs.h"
@@ -220,6 +223,169 @@ TEST_F(CodecTools, CheckersAcceptEveryFileWeWrite) {
     checked = true;
   }
   if (!checked) GTEST_SKIP() << "none of jpeginfo, pngcheck, tiffinfo is installed";
+}
+
+// Whether Pillow is there for /usr/bin/python3 (the python3 on the PATH may lack it).
+bool HavePillow() { return quill::RunCommand("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") == 0; }
+
+// What tiffinfo, ImageMagick's identify and Pillow say when they open File, apart from
+// libtiff's note on tags it has no name for (the EXIF items this writer keeps); empty
+// when all three open it without a word.
+std::string TiffComplaints(const fs::path& file) {
+  std::string said, output;
+  const std::string unknown = " | grep -v 'Unknown field with tag'";
+  if (quill::RunCommand("tiffinfo " + Quoted(file) + " 2>&1 >/dev/null" + unknown, &output) == 0 || !output.empty()) {
+    said += "tiffinfo: " + output;
+  }
+  output.clear();
+  if (quill::RunCommand("identify " + Quoted(file) + " >/dev/null 2>/dev/null") != 0) said += "identify refuses it\n";
+  if (quill::RunCommand("identify " + Quoted(file) + " 2>&1 >/dev/null" + unknown, &output) == 0 || !output.empty()) {
+    said += "identify: " + output;
+  }
+  output.clear();
+  if (quill::RunCommand("/usr/bin/python3 -W error -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).load()' " +
+                            Quoted(file) + " 2>&1",
+                        &output) != 0 ||
+      !output.empty()) {
+    said += "Pillow: " + output;
+  }
+  return said;
+}
+
+// Photos whose EXIF holds values a TIFF reader refuses or warns about, as cameras and
+// programs write them into JPEGs (where nothing checks them): saved as TIFF, every
+// checked tag is one the readers take, and those that cannot be valid are gone.
+TEST_F(CodecTools, TiffsMadeFromPhotosWithOddExifOpenInOtherPrograms) {
+  if (!quill::HaveTool("exiftool") || !quill::HaveTool("tiffinfo") || !quill::HaveTool("identify") || !HavePillow()) {
+    GTEST_SKIP() << "needs exiftool, tiffinfo, ImageMagick's identify and Pillow";
+  }
+  struct TPhoto {
+    const char* Name;
+    const char* Exif;  // exiftool's arguments, numbers as stored (-n)
+    const char* Kept;  // what tiffinfo shows of the saved TIFF
+  };
+  const TPhoto photos[] = {
+      // ResolutionUnit 0 ("unknown", outside TIFF's 1..3): no absolute unit.
+      {"kite.jpg", "-ResolutionUnit=0 -XResolution=72 -YResolution=72", "Resolution: 72, 72 (unitless)"},
+      {"odd.jpg", "-ResolutionUnit=9 -XResolution=300 -YResolution=300 -Orientation=9 -YCbCrPositioning=7",
+       "Resolution: 300, 300 (unitless)"},
+      {"camera.jpg", "-ResolutionUnit=3 -XResolution=118 -YResolution=118 -Orientation=6 -YCbCrPositioning=2",
+       "Orientation: row 0 rhs, col 0 top"},
+  };
+  TZelLTBitmap picture;
+  quill::MakePicture(picture, 48, 32);
+  for (const TPhoto& photo : photos) {
+    SCOPED_TRACE(photo.Name);
+    ASSERT_TRUE(quill::SaveImageFile(Path(photo.Name), picture.GetPixels(), "image/jpeg", 90, {}));
+    ASSERT_EQ(quill::RunCommand("exiftool -q -n -overwrite_original " + std::string(photo.Exif) + " " + Quoted(Path(photo.Name))), 0);
+    TZelLTBitmap image;
+    quill::TImageRawFormat format;
+    quill::TImageMetadata metadata;
+    ASSERT_TRUE(quill::LoadImageFile(Path(photo.Name), image, format, metadata));
+    const fs::path tiff = Path(std::string(photo.Name) + ".tif");
+    ASSERT_TRUE(quill::SaveImageFile(tiff, image.GetPixels(), "image/tiff", -1, metadata));
+    EXPECT_EQ(TiffComplaints(tiff), "");
+    std::string info;
+    quill::RunCommand("tiffinfo " + Quoted(tiff) + " 2>/dev/null", &info);
+    EXPECT_NE(info.find(photo.Kept), std::string::npos) << info;
+  }
+  std::string odd;
+  quill::RunCommand("tiffinfo " + Quoted(Path("odd.jpg.tif")) + " 2>/dev/null", &odd);
+  EXPECT_EQ(odd.find("Orientation"), std::string::npos) << odd;
+  EXPECT_EQ(odd.find("YCbCr"), std::string::npos) << odd;
+  std::string camera;
+  quill::RunCommand("exiftool -s -s -s -n -YCbCrPositioning " + Quoted(Path("camera.jpg.tif")), &camera);
+  EXPECT_EQ(camera, "2\n");
+}
+
+// Items of the first directory in every shape the readers check: wrong types, wrong
+// counts, values out of range, text without its terminating zero. Saved as TIFF, the
+// file opens without a word in all three; the valid items stay as they were.
+TEST_F(CodecTools, EveryCheckedTagOfATiffIsOneTheReadersTake) {
+  if (!quill::HaveTool("tiffinfo") || !quill::HaveTool("identify") || !HavePillow()) {
+    GTEST_SKIP() << "needs tiffinfo, ImageMagick's identify and Pillow";
+  }
+  auto item = [](uint32_t id, uint16_t type, std::vector<uint8_t> value) { return quill::TImagePropertyItem{id, type, std::move(value)}; };
+  const uint16_t kSRational = 10;
+  const quill::TImagePropertyList odd = {
+      item(274, quill::kTiffShort, {0, 0}),                                  // Orientation 0
+      item(282, kSRational, {0xB8, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0}),           // XResolution -72
+      item(283, quill::kTiffRational, {72, 0, 0, 0, 0, 0, 0, 0}),            // YResolution 72/0
+      item(296, quill::kTiffLong, {2, 0, 0, 0, 2, 0, 0, 0}),                 // ResolutionUnit twice
+      item(297, quill::kTiffShort, {1, 0}),                                  // PageNumber, one of two
+      item(318, quill::kTiffRational, {1, 0, 0, 0, 3, 0, 0, 0}),             // WhitePoint, one of two
+      item(321, quill::kTiffShort, {1, 0}),                                  // HalftoneHints, one of two
+      item(531, quill::kTiffAscii, {'1', 0}),                                // YCbCrPositioning as text
+      item(532, quill::kTiffRational, std::vector<uint8_t>(24, 1)),          // ReferenceBlackWhite, three of six
+      item(301, quill::kTiffShort, {1, 0, 2, 0, 3, 0}),                      // TransferFunction of 3 values
+      item(270, quill::kTiffShort, {5, 0}),                                  // ImageDescription as a number
+      item(271, quill::kTiffAscii, {'Q', 'u', 'i', 'l', 'l', 0}),            // Make: valid, kept
+      // Texts as readers take them: up to the first zero.
+      item(306, quill::kTiffAscii, {'2', '0', '2', '4'}),                    // DateTime without its zero
+      item(305, quill::kTiffAscii, {'Q', 'M', 0, 'b', 0}),                   // Software with a zero inside
+      item(272, quill::kTiffAscii, {'Q', 'M', '-', '1', 0, 0, 0, 0}),        // Model padded with zeros
+  };
+  TZelLTBitmap picture;
+  quill::MakePicture(picture, 16, 8);
+  quill::TImageMetadata metadata;
+  metadata.Items = odd;
+  ASSERT_TRUE(quill::SaveImageFile(Path("odd.tif"), picture.GetPixels(), "image/tiff", -1, metadata));
+  EXPECT_EQ(TiffComplaints(Path("odd.tif")), "");
+  TZelLTBitmap image;
+  quill::TImageRawFormat format;
+  quill::TImageMetadata back;
+  ASSERT_TRUE(quill::LoadImageFile(Path("odd.tif"), image, format, back));
+  EXPECT_EQ(ReadPropertyText(back.Items, quill::kPropertyMake), "Quill");
+  EXPECT_EQ(quill::FindProperty(back.Items, quill::kPropertyDateTime)->Value, (std::vector<uint8_t>{'2', '0', '2', '4', 0}));
+  EXPECT_EQ(quill::FindProperty(back.Items, 305)->Value, (std::vector<uint8_t>{'Q', 'M', 0}));
+  EXPECT_EQ(quill::FindProperty(back.Items, quill::kPropertyModel)->Value, (std::vector<uint8_t>{'Q', 'M', '-', '1', 0}));
+  for (const uint32_t id : {274u, 282u, 283u, 296u, 297u, 318u, 321u, 531u, 532u, 301u, 270u}) {
+    EXPECT_EQ(quill::FindProperty(back.Items, id), nullptr) << id;
+  }
+}
+
+// Files that giflib and libtiff's RGBA reader refuse read as other programs read them:
+// a GIF of minimum code size 10 as Pillow decodes it, a floating-point TIFF that Pillow
+// writes as ImageMagick reads it (0..1 as the full range, so within its rounding).
+TEST_F(CodecTools, WideGifsAndFloatTiffsReadAsOtherProgramsReadThem) {
+  if (!quill::HaveTool("identify") || !HavePillow()) GTEST_SKIP() << "needs ImageMagick and Pillow";
+  std::vector<quill::TGifColour> colours;
+  for (int i = 0; i < 256; ++i) colours.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(i * 3), static_cast<uint8_t>(255 - i)});
+  quill::TGifFrameContent frame{0, 0, 90, 40, false, {}, {}, 10};
+  for (int i = 0; i < 90 * 40; ++i) frame.Values.push_back(static_cast<uint16_t>((i / 5 * 31 + i % 90) % 256));
+  quill::WriteBytes(Path("wide.gif"), quill::WriteOneFrameGif(90, 40, colours, frame));
+  const std::string script =
+      "import sys; from PIL import Image; sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGB').tobytes())";
+  std::string pillow;
+  ASSERT_EQ(quill::RunCommand("/usr/bin/python3 -c \"" + script + "\" " + Quoted(Path("wide.gif")), &pillow), 0);
+  TZelLTBitmap image;
+  quill::TImageRawFormat format;
+  quill::TImageMetadata metadata;
+  ASSERT_TRUE(quill::LoadImageFile(Path("wide.gif"), image, format, metadata));
+  std::string ours;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 90; ++x) {
+      const uint8_t* p = image.GetPixels().GetPixelAddress(x, y);
+      ours += {static_cast<char>(p[2]), static_cast<char>(p[1]), static_cast<char>(p[0])};
+    }
+  }
+  EXPECT_EQ(ours, pillow);
+
+  // Values from -0.1 to 1.1 in steps of 0.001.
+  ASSERT_EQ(quill::RunCommand("/usr/bin/python3 -c \"import sys, numpy; from PIL import Image; "
+                              "Image.fromarray(numpy.arange(-100, 1100, dtype=numpy.float32).reshape(30, 40) / 1000, 'F')"
+                              ".save(sys.argv[1])\" " + Quoted(Path("float.tif"))),
+            0);
+  std::string magick;
+  ASSERT_EQ(quill::RunCommand("convert " + Quoted(Path("float.tif")) + " -depth 8 gray:-", &magick), 0);
+  ASSERT_EQ(magick.size(), 1200u);
+  ASSERT_TRUE(quill::LoadImageFile(Path("float.tif"), image, format, metadata));
+  int farthest = 0;
+  for (int i = 0; i < 1200; ++i) {
+    const uint8_t* p = image.GetPixels().GetPixelAddress(i % 40, i / 40);
+    farthest = std::max(farthest, std::abs(p[1] - static_cast<uint8_t>(magick[static_cast<size_t>(i)])));
+  }
+  EXPECT_LE(farthest, 1);
 }
 
 TEST_F(CodecTools, AnUneditedLosslessSaveMatchesJpegtranCopyAll) {

@@ -93,7 +93,7 @@ QString ScreenResolutionText() {
 // ---- TZelCrop2Frame ----
 
 TZelCrop2Frame::TZelCrop2Frame(TZelComponent* owner) : TZelFrame(owner) {
-  TitleLabel = quill::NewTitleLabel(QString(), true, this);
+  TitleLabel = quill::NewTitleLabel(QString(), false, this);
   DescriptionLabel = new QLabel(this);
   DescriptionLabel->setWordWrap(true);
   rbFree = new QRadioButton(this);

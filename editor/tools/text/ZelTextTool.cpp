@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 
 #include "MainForm.h"
 #include "ZelDockablePanel.h"
@@ -55,11 +56,13 @@ constexpr int32_t kInvertedColorId = 2881;
 constexpr int32_t kMaxInverseId = 2882;
 constexpr int kDemoStepMs = 500;
 
-// The colours the colour box offers, red-first, with their names.
+// The colours the colour box offers, red-first, with their names: the text of string
+// kFirstColorNameId + their place in the list, the English name when a language has none.
 struct TNamedColor {
   const char* Name;
   uint32_t Color;
 };
+constexpr int32_t kFirstColorNameId = 1070;
 constexpr TNamedColor kColors[] = {
     {"Black", 0x000000},      {"Maroon", 0x000080},      {"Green", 0x008000},
     {"Olive", 0x008080},      {"Navy", 0x800000},        {"Purple", 0x800080},
@@ -276,6 +279,9 @@ void TZelTextTool::Localize() {
   Frame->InvertedColorRadio->setText(GetLocalizedString(kInvertedColorId, QStringLiteral("Inverted")));
   Frame->MaxInverseTBXCheckBox->setText(
       GetLocalizedString(kMaxInverseId, QStringLiteral("Maximum contrast")));
+  for (int i = 0; i < static_cast<int>(std::size(kColors)); ++i) {
+    Frame->ColorBox->setItemText(i, GetLocalizedString(kFirstColorNameId + i, QString::fromLatin1(kColors[i].Name)));
+  }
 }
 
 void TZelTextTool::LoadState(TZelSDFReader& reader) {

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -65,6 +66,12 @@ TEST_F(GraphicsEditorTest, OpenShowsTheImageAndAFailedOpenReportsTheFileByName) 
   EXPECT_EQ(editor_->RecentFiles, QStringList{"/photos/a.png"});
   ASSERT_NE(View(), nullptr);
   EXPECT_TRUE(View()->DocumentView->GetVisible());
+  // The pointer over the photo shows where it is and the colour there.
+  View()->MouseMove({}, {3, 2});
+  for (QLabel* panel : {editor_->XStatusPanel, editor_->YStatusPanel, editor_->RStatusPanel, editor_->GStatusPanel,
+                        editor_->BStatusPanel}) {
+    EXPECT_NE(panel->text(), "");
+  }
 
   TZelDocument* failed = document;
   EXPECT_FALSE(editor_->OpenFile(QStringLiteral("/photos/missing.png"), failed, true));
@@ -74,9 +81,11 @@ TEST_F(GraphicsEditorTest, OpenShowsTheImageAndAFailedOpenReportsTheFileByName) 
   EXPECT_EQ(boxes_[0].Flags, MB_ICONERROR);
   EXPECT_EQ(editor_->GetDocumentCount(), 0);  // the previous document was closed first
   EXPECT_EQ(MainForm->windowTitle(), "Quillmere");
-  // With no document the size panels show no size, not the closed photo's.
-  EXPECT_EQ(editor_->WStatusPanel->text(), "");
-  EXPECT_EQ(editor_->HStatusPanel->text(), "");
+  // With no document the panels show no size, point or colour, not the closed photo's.
+  for (QLabel* panel : {editor_->WStatusPanel, editor_->HStatusPanel, editor_->XStatusPanel, editor_->YStatusPanel,
+                        editor_->RStatusPanel, editor_->GStatusPanel, editor_->BStatusPanel}) {
+    EXPECT_EQ(panel->text(), "");
+  }
 
   // A photo that needs more memory than there is gets the same message, never the
   // exception's own text.

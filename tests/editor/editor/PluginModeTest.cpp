@@ -19,6 +19,7 @@
 #include "ZelDemoPlayback.h"
 #include "ZelDemoScriptable.h"
 #include "ZelEditorDemoLink.h"
+#include "ZelLocalizer.h"
 
 namespace quilltest {
 namespace {
@@ -126,6 +127,13 @@ TEST_F(PluginModeTest, ClosingAnEditedImageAsksAboutTheImage) {
   EXPECT_TRUE(MainForm->isVisible());
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].Text, "Save changes to the image?");
+  // In German the image's name joins the question as a dative.
+  SetLanguage(1031);
+  MainForm->close();
+  SetLanguage(1033);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[1].Text, "Änderungen an dem Bild speichern?");
+  boxes_.pop_back();
 
   // Yes with a failed write: reported, the window stays and so does -1.
   editor_->formats.saveResult = false;

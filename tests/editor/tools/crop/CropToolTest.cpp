@@ -225,6 +225,13 @@ TEST_F(CropToolTest, AnUndoThatCannotHaveTheImagesBackIsRefused) {
   EXPECT_EQ(document->CurrentImage.GetBounds(), (quill::TRect{0, 0, 3000, 2000}));
 }
 
+// The frame's title is set off in bold alone: it is no link.
+TEST_F(CropToolTest, TheTitleIsBoldAndNotUnderlined) {
+  const QFont font = Crop2Tool->Frame->TitleLabel->font();
+  EXPECT_TRUE(font.bold());
+  EXPECT_FALSE(font.underline());
+}
+
 // Through the script path: the button is the tool's one target.
 TEST_F(CropToolTest, TheButtonIsTheScriptTarget) {
   ProcessEvents();

@@ -2,17 +2,20 @@
 // and committed as one exact undo step, a save with a box open committing it first,
 // mirroring, the blend in the inverted colour, the caps on the rendered text, a line
 // far beyond them still filling the box, the box clipped at the image's edge, and the
-// guards of the script commands. Text renders with DejaVu Sans.
+// guards of the script commands, and the colour list's names in each language. Text
+// renders with DejaVu Sans.
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
 #include "EditorTesting.h"
 #include "Module.h"
 #include "ZelGraphicsView.h"
+#include "ZelLocalizer.h"
 #include "ZelProperties.h"
 #include "ZelTextMask.h"
 #include "ZelTextTool.h"
@@ -66,6 +69,28 @@ class TextToolTest : public EditorTest {
   TZelTextTool* tool_ = nullptr;
   RecordingRecorder recorder_;
 };
+
+// The colour list names its colours in the language of the interface, from the
+// language files; a colour of its own (from the settings) keeps its number.
+TEST_F(TextToolTest, TheColourListNamesItsColoursInTheInterfaceLanguage) {
+  QComboBox* box = tool_->Frame->ColorBox;
+  tool_->SetColor(0x123456);
+  const QStringList english = {"Black", "Maroon", "Green", "Olive", "Navy", "Purple", "Teal",
+                               "Gray", "Silver", "Red", "Lime", "Yellow", "Blue", "Fuchsia",
+                               "Aqua", "White", "Money Green", "Sky Blue", "Cream", "Medium Gray"};
+  const QStringList german = {"Schwarz", "Kastanienbraun", "Grün", "Oliv", "Marineblau", "Violett", "Blaugrün",
+                              "Grau", "Silber", "Rot", "Hellgrün", "Gelb", "Blau", "Magenta",
+                              "Cyan", "Weiß", "Mintgrün", "Himmelblau", "Creme", "Mittelgrau"};
+  ASSERT_EQ(box->count(), english.size() + 1);
+  for (const auto& [language, names] : {std::pair{uint16_t{1031}, german}, std::pair{uint16_t{1033}, english}}) {
+    SetLanguage(language);
+    for (int i = 0; i < names.size(); ++i) {
+      EXPECT_EQ(box->itemText(i), names[i]) << language;
+      EXPECT_EQ(box->itemText(i), GetLocalizedString(1070 + i)) << language;
+    }
+    EXPECT_EQ(box->itemText(names.size()), "#563412");  // red in the low byte
+  }
+}
 
 TEST_F(TextToolTest, BoldTextOnThePhotoIsCommittedAsOneExactUndoStep) {
   const QImage photo(QStringLiteral(QUILL_IMAGES_DIR "/astronaut.png"));
