@@ -27,6 +27,7 @@
 
 #include "CodecTestSupport.h"
 #include "EditorTesting.h"
+#include "EventWaiting.h"
 #include "ImageCodecs.h"
 #include "Module.h"
 #include "ZelFileDialogs.h"
@@ -40,16 +41,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Delivers events until Done holds or ten seconds pass (a guard, not a wait).
-bool ProcessEventsUntil(const std::function<bool()>& done) {
-  bool expired = false;
-  QTimer guard;
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, [&expired] { expired = true; });
-  guard.start(10000);
-  while (!done() && !expired) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  return done();
-}
+using quill::test::ProcessEventsUntil;
 
 // The undo record of a crop, as the crop tool keeps it: both images and the JPEG
 // object's geometry before the crop.
