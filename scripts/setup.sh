@@ -23,6 +23,8 @@ quill_setup() {
                   # A display server for looking at the running program without a screen,
                   # and keys typed into it (the README's screenshot closes the demo list).
                   xvfb xdotool
+                  # ss, with which a test sees a connection wait at the virtual screen's socket.
+                  iproute2
                   # devtools/quill-latency sends real input to the program (XTest) and reads
                   # the screen back (MIT-SHM).
                   libx11-dev libxext-dev libxtst-dev
