@@ -85,7 +85,7 @@ bool TXSession::Start(int width, int height) {
       dup2(null, 2);
     }
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-           "-nocursor", static_cast<char*>(nullptr));
+           "-noreset", "-nocursor", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);

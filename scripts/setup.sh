@@ -30,6 +30,8 @@ quill_setup() {
                   # maximises a window that asks to be, as a desktop does (the dialog test,
                   # the program in plug-in mode), and the X tools that read a frame.
                   openbox x11-utils
+                  # ss, with which a test sees a connection wait at the virtual screen's socket.
+                  iproute2
                   # devtools/quill-latency sends real input to the program (XTest) and reads
                   # the screen back (MIT-SHM).
                   libx11-dev libxext-dev libxtst-dev

@@ -4,8 +4,10 @@
 #   quill_virtual_screen WORK GEOMETRY [XVFB_OPTION...]
 #     starts Xvfb with one screen of GEOMETRY (such as 1280x800x24) on a free display
 #     number, which it writes to WORK/display; sets quill_screen_pid to its process and
-#     quill_display to the display (":N"). Status 1 when it does not come up within
-#     five seconds.
+#     quill_display to the display (":N"). The server never resets (-noreset): one that
+#     resets whenever its last client leaves drops a client that connects in that
+#     moment, such as a program starting while a window closer's poll ends. Status 1
+#     when it does not come up within a minute (it takes well under a second).
 #
 #   quill_clean_up_on_exit WORK
 #     when the script exits, for whatever reason, ends the program whose process the
@@ -28,12 +30,11 @@ quill_virtual_screen() {
   shift 2
   # Xvfb picks the number and writes it to fd 3.
   exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp "$@" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp -noreset "$@" >/dev/null 2>&1 &
   quill_screen_pid=$!
   exec 3>&-
-  local _
-  for _ in $(seq 50); do
-    [ -s "$work/display" ] && break
+  local deadline=$((SECONDS + 60))
+  while [ ! -s "$work/display" ] && [ "$SECONDS" -lt "$deadline" ] && kill -0 "$quill_screen_pid" 2>/dev/null; do
     sleep 0.1
   done
   [ -s "$work/display" ] || return 1

@@ -24,7 +24,9 @@ QtMessageHandler gPreviousHandler = nullptr;
 std::vector<THeldMessage>* gHeldMessages = nullptr;
 
 // Qt's platform plug-in ends the program with a fatal message when it cannot reach the
-// display; everything else is held until the application object stands.
+// display: our line, then what Qt said before it (its reasons: the connection it could
+// not make, the plug-in it could not load). Everything else is held until the
+// application object stands.
 void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type == QtFatalMsg) {
     const char* display = std::getenv("DISPLAY");
@@ -35,6 +37,9 @@ void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const
       std::fprintf(stderr, "Quillmere: cannot open a window: no display server answers at DISPLAY=%s.\n", display);
     } else {
       std::fprintf(stderr, "Quillmere: cannot open a window: neither DISPLAY nor WAYLAND_DISPLAY is set.\n");
+    }
+    for (const THeldMessage& held : *gHeldMessages) {
+      std::fprintf(stderr, "  Qt: %s\n", held.Text.toLocal8Bit().replace('\n', "\n      ").constData());
     }
     std::fflush(stderr);
     std::_Exit(kNoDisplayExitCode);
@@ -64,6 +69,7 @@ void TStartupMessages::Release() {
 }
 
 TProgram::TProgram(int& argc, char** argv) : application_(argc, argv) {
+  displayHold_.Release();
   startupMessages_.Release();
   // The desktop entry that the installation writes, quillmere.desktop.
   QGuiApplication::setDesktopFileName(QStringLiteral("quillmere"));

@@ -8,10 +8,14 @@
 // files of a plug-in run whose host has ended are removed (EndPluginRun). Freeing it
 // frees the model and the units in reverse order.
 //
-// When Qt cannot start its display connection (DISPLAY names no reachable X server,
-// no Wayland compositor answers), creating it writes one line to standard error and
-// ends the process with kNoDisplayExitCode, instead of Qt's abort; what Qt said while
-// it started is shown only when it did start.
+// Before Qt opens its display connection, the program reaches the X display itself
+// and holds it until Qt's connection is open (TDisplayHold, DisplayHold.h): a server
+// that resets as its last other client leaves then neither drops Qt's connection nor
+// the program. When Qt cannot start its display connection all the same (DISPLAY
+// names no reachable X server, no Wayland compositor answers), creating the program
+// writes our line to standard error, followed by what Qt said as it tried (each line
+// after "  Qt: "), and ends the process with kNoDisplayExitCode, instead of Qt's
+// abort; when Qt did start, what it said is passed on as usual.
 //
 // One per process, on the main thread.
 
@@ -20,6 +24,7 @@
 
 #include <QApplication>
 
+#include "DisplayHold.h"
 #include "ZelForms.h"
 #include "ZelLocalizer.h"
 #include "ZelPrinter.h"
@@ -53,6 +58,7 @@ class TProgram {
 
  private:
   TStartupMessages startupMessages_;
+  TDisplayHold displayHold_;
   QApplication application_;
   TZelLocalizerUnit localizerUnit_;
   TZelFormsUnit formsUnit_;

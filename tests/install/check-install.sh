@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The installation as a user meets it: `cmake --install` of the build BUILD_DIR into a
-# temporary prefix, and with DESTDIR into /usr; the installed program started from
+# temporary prefix, two installs at once, and with DESTDIR into /usr; the installed program started from
 # another folder on a photo under a virtual screen (Xvfb), where it finds its language
 # files (the demo list's caption comes from them) and its demos; and the plug-in
 # tests' host (HOST_TESTS) loading the installed plug-in, which finds the installed
@@ -36,6 +36,21 @@ grep -qxF "Path=$program_file" "$prefix/etc/xdg/Norvane/Pictoria/Quillmere.conf"
 desktop-file-validate "$prefix/share/applications/quillmere.desktop" || fail "desktop-file-validate refused the entry"
 grep -qxF "Exec=\"$prefix/bin/Quillmere\" %f" "$prefix/share/applications/quillmere.desktop" ||
   fail "the desktop entry does not start the installed program"
+
+# Installs run at once into two prefixes: each names its own program (files that the
+# install generates are never shared between runs).
+for round in $(seq 20); do
+  cmake --install "$build" --prefix "$work/one" >/dev/null &
+  one=$!
+  cmake --install "$build" --prefix "$work/two" >/dev/null || fail "an install beside another failed"
+  wait "$one" || fail "an install beside another failed"
+  for name in one two; do
+    grep -qxF "Path=$work/$name/lib/quillmere/Quillmere" "$work/$name/etc/xdg/Norvane/Pictoria/Quillmere.conf" &&
+      grep -qxF "Exec=\"$work/$name/bin/Quillmere\" %f" "$work/$name/share/applications/quillmere.desktop" ||
+      fail "installed beside another into $name, round $round: the generated files name another prefix"
+  done
+  rm -rf "$work/one" "$work/two"
+done
 
 # With DESTDIR: the files land below it, their contents name the final places, and
 # /usr's configuration goes to /etc/xdg.

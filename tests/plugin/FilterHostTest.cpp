@@ -705,9 +705,17 @@ TEST_F(FilterHostTest, AHostEndedMidEditEndsAtOnceAndLeavesNothingBehind) {
     ::kill(host, SIGTERM);
     pollfd ended = {hostProcess, POLLIN, 0};
     hostEndedInTime = ::poll(&ended, 1, 20'000) == 1;
+    ::waitpid(host, &hostStatus, 0);
+    // The plug-in's helper, the program's parent, is killed as the host ends and comes
+    // to this process; once it is gone, the program is this process's child. Were the
+    // program to end first, the dying helper could take its exit status.
+    int helperStatus = 0;
+    pid_t helper;
+    while ((helper = ::waitpid(-1, &helperStatus, __WALL)) < 0 && errno == EINTR) {
+    }
+    EXPECT_TRUE(helper > 0 && WIFSIGNALED(helperStatus) && WTERMSIG(helperStatus) == SIGKILL) << helperStatus;
     EXPECT_EQ(::write(pipe, "g", 1), 1);  // the user presses OK
     ::close(pipe);
-    ::waitpid(host, &hostStatus, 0);
     watchdogFired = watchdog.Fired();
   }
   const std::multiset<int> exits = ReapEveryChild();

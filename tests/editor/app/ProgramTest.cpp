@@ -1,5 +1,6 @@
-// The program without a display to open its window on: one line on standard error and
-// its own exit code, not Qt's abort, so that a script can tell and fall back.
+// The program without a display to open its window on: our line on standard error, Qt's
+// reasons after it, and its own exit code, not Qt's abort, so that a script can tell and
+// fall back. (Starting as a display server resets is start-at-reset.sh.)
 
 #include <gtest/gtest.h>
 
@@ -31,22 +32,31 @@ QString RunWithout(const std::vector<std::pair<QString, QString>>& changes, QPro
   return QString::fromLocal8Bit(program.readAllStandardError());
 }
 
-TEST(ProgramWithoutDisplay, SaysSoInOneLineAndEndsWithItsOwnCode) {
+TEST(ProgramWithoutDisplay, SaysSoWithQtsReasonAndEndsWithItsOwnCode) {
   struct TCase {
     std::vector<std::pair<QString, QString>> Changes;
     QString Message;
   };
+  // Our line, then the first of Qt's reasons: the connection its X11 plug-in could not
+  // make.
   const std::vector<TCase> cases = {
       {{{"DISPLAY", ":64999"}, {"WAYLAND_DISPLAY", ""}},
-       "Quillmere: cannot open a window: no display server answers at DISPLAY=:64999.\n"},
+       "Quillmere: cannot open a window: no display server answers at DISPLAY=:64999.\n"
+       "  Qt: could not connect to display :64999\n"},
       {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
-       "Quillmere: cannot open a window: neither DISPLAY nor WAYLAND_DISPLAY is set.\n"},
+       "Quillmere: cannot open a window: neither DISPLAY nor WAYLAND_DISPLAY is set.\n"
+       "  Qt: could not connect to display \n"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Message.toStdString());
     QProcess::ExitStatus status = QProcess::CrashExit;
     int code = 0;
-    EXPECT_EQ(RunWithout(c.Changes, status, code).toStdString(), c.Message.toStdString());
+    const QString said = RunWithout(c.Changes, status, code);
+    EXPECT_TRUE(said.startsWith(c.Message)) << said.toStdString();
+    // The plug-in it could not load, and nothing but Qt's lines after ours.
+    EXPECT_TRUE(said.contains("\n  Qt: Could not load the Qt platform plugin \"xcb\"")) << said.toStdString();
+    EXPECT_EQ(said.count(QStringLiteral("Quillmere:")), 1) << said.toStdString();
+    EXPECT_TRUE(said.endsWith('\n'));
     EXPECT_EQ(status, QProcess::NormalExit);
     EXPECT_EQ(code, quill::kNoDisplayExitCode);
   }

@@ -3,7 +3,8 @@
 // command line; saved as every format (an edited PNG as a JPEG at the quality asked)
 // and browsed back, a read-only .zli among them; failed opens; failed saves reported
 // on every path; the EXIF orientation after turns and flips; geometry edits undone
-// and redone before a lossless save; and the first edit after opening.
+// and redone before a lossless save; every orientation with an edit before or after
+// it saved losslessly; and the first edit after opening.
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,20 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "CodecTestSupport.h"
 #include "EditorTesting.h"
+#include "EventWaiting.h"
 #include "ImageCodecs.h"
 #include "Module.h"
 #include "ZelFileDialogs.h"
@@ -40,16 +46,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Delivers events until Done holds or ten seconds pass (a guard, not a wait).
-bool ProcessEventsUntil(const std::function<bool()>& done) {
-  bool expired = false;
-  QTimer guard;
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, [&expired] { expired = true; });
-  guard.start(10000);
-  while (!done() && !expired) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  return done();
-}
+using quill::test::ProcessEventsUntil;
 
 // The undo record of a crop, as the crop tool keeps it: both images and the JPEG
 // object's geometry before the crop.
@@ -549,6 +546,106 @@ TEST_F(EditorFilesTest, CropTurnAndEditUndoneAndRedoneSaveLosslesslyWhatTheScree
   editor_->UndoAllClick();
   EXPECT_EQ(Screen(), photo);
   saveMatchesScreen(0.0);
+}
+
+// How far a saved picture is from what the document shows, measured against a plain
+// encoding of the document's pixels (the same quality and sampling as the photo): for
+// each 8 x 8 block and channel, the mean difference of Saved from Shown less that of
+// Plain from Shown. A block the save kept shows the photo's pixels (near 0 or below);
+// a block it encoded anew shows what Plain shows (near 0); a block that is neither (a
+// kept block turned wrong, an edited block kept, a block moved) shows far more. The
+// largest excess, and where its block lies.
+struct TExcess {
+  double Excess = -255;
+  int X = 0, Y = 0;
+};
+TExcess WorstExcess(const QImage& saved, const QImage& plain, const QImage& shown) {
+  const auto blockMean = [](const QImage& a, const QImage& b, int x0, int y0, int x1, int y1, int channel) {
+    int sum = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) sum += std::abs(a.constScanLine(y)[x * 3 + channel] - b.constScanLine(y)[x * 3 + channel]);
+    }
+    return static_cast<double>(sum) / ((x1 - x0) * (y1 - y0));
+  };
+  TExcess worst;
+  for (int y0 = 0; y0 < shown.height(); y0 += 8) {
+    for (int x0 = 0; x0 < shown.width(); x0 += 8) {
+      const int x1 = std::min(x0 + 8, shown.width()), y1 = std::min(y0 + 8, shown.height());
+      for (int channel = 0; channel < 3; ++channel) {
+        const double excess =
+            blockMean(saved, shown, x0, y0, x1, y1, channel) - blockMean(plain, shown, x0, y0, x1, y1, channel);
+        if (excess > worst.Excess) worst = {excess, x0, y0};
+      }
+    }
+  }
+  return worst;
+}
+
+// A photo turned and mirrored into each of the 8 orientations, edited before the turns,
+// after them or not at all, then saved as a JPEG through the JPEG object: every block
+// of the file shows what the document shows, whether the save kept the photo's blocks
+// (turned and mirrored) or encoded them anew from the document's pixels. The photo's
+// sides are whole 4:2:0 MCUs (16 x 16) in one file, and end in part MCUs and part
+// blocks in the other, whose turns move those to the left or the top.
+TEST_F(EditorFilesTest, EveryOrientationWithAnEditBeforeOrAfterItSavesLosslesslyWhatTheDocumentShows) {
+  ZelApplication->CreateComponent(ToolPanelModule);
+  ZelApplication->CreateComponent(RotateTool);
+  auto* tool = ZelApplication->NewComponent<InvertTool>();
+  TZelLTBitmap rocket;
+  quill::TImageRawFormat format;
+  quill::TImageMetadata metadata;
+  ASSERT_TRUE(quill::LoadImageFile(QUILL_TEST_DATA_DIR "/rocket.jpg", rocket, format, metadata));
+  struct TPhoto {
+    const char* Name;
+    quill::TRect Part;  // of the rocket launch: a tower's lattice, detail in every block
+  };
+  const TPhoto photos[] = {{"whole-mcus.jpg", {0, 200, 96, 248}}, {"part-mcus.jpg", {0, 200, 100, 260}}};
+  using TSteps = std::function<void()>;
+  const std::pair<const char*, TSteps> orientations[] = {
+      {"as stored", [] {}},
+      {"turned right", [] { RotateTool->RotateRight(); }},
+      {"turned half", [] { RotateTool->RotateRight(); RotateTool->RotateRight(); }},
+      {"turned left", [] { RotateTool->RotateLeft(); }},
+      {"mirrored", [] { RotateTool->FlipHorizontal(); }},
+      {"flipped", [] { RotateTool->FlipVertical(); }},
+      {"turned right and mirrored", [] { RotateTool->RotateRight(); RotateTool->FlipHorizontal(); }},
+      {"turned left and mirrored", [] { RotateTool->RotateLeft(); RotateTool->FlipHorizontal(); }},
+  };
+  // Inverted: a rectangle across block and MCU edges inside, and the last column and the
+  // last row at the bottom-right corner, where the part MCUs lie.
+  const auto edit = [this, tool] {
+    const int width = Screen().width(), height = Screen().height();
+    tool->Invert(View(), {5, 9, 37, 30});
+    tool->Invert(View(), {width - 1, height - 12, width, height});
+    tool->Invert(View(), {width - 12, height - 1, width - 1, height});
+  };
+  int saves = 0;
+  for (const TPhoto& photo : photos) {
+    TZelLTBitmap part;
+    ASSERT_TRUE(part.AssignPixels(rocket.GetPixels()));
+    ASSERT_TRUE(part.Crop(photo.Part));
+    quill::WriteLibJpeg(folder_ / photo.Name, part.GetPixels(), 2, 2, false);
+    for (const auto& [orientation, turn] : orientations) {
+      for (const char* when : {"unedited", "edited before", "edited after"}) {
+        SCOPED_TRACE(std::string(photo.Name) + ", " + orientation + ", " + when);
+        TZelGraphicsDocument* document = OpenFile(Name(photo.Name));
+        ASSERT_NE(document, nullptr);
+        ASSERT_TRUE(document->JPEG->HasImage());
+        if (std::string_view(when) == "edited before") edit();
+        turn();
+        if (std::string_view(when) == "edited after") edit();
+        const QString name = Name("saved" + std::to_string(++saves) + ".jpg");
+        ASSERT_TRUE(SaveAs(1, name));
+        const QImage saved = Decoded(name);
+        ASSERT_EQ(saved.size(), Screen().size());
+        quill::WriteLibJpeg(folder_ / "plain.jpg", document->GetCurrentPixels(), 2, 2, false);
+        const TExcess worst = WorstExcess(saved, Decoded(Name("plain.jpg")), Screen());
+        EXPECT_LE(worst.Excess, 2.5) << "the block at " << worst.X << ", " << worst.Y << " is " << worst.Excess
+                                     << " levels further from the document than a plain encoding";
+      }
+    }
+  }
+  EXPECT_TRUE(boxes_.empty());
 }
 
 // Opening shares the photo's pixels between the current image, the original image and

@@ -10,6 +10,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <functional>
+#include <utility>
+
 #include "MainForm.h"
 #include "Module.h"
 #include "PaintLog.h"
@@ -136,6 +139,94 @@ TEST_F(OriginalImageToolTest, TheViewRepaintsBeforeTheButtonsAndThePanelThatFoll
     EXPECT_EQ(tool_->Button->isChecked(), shown);
     EXPECT_EQ(WireEraserTool->Button->isChecked(), !shown);
     EXPECT_EQ(panel->isEnabled(), !shown);
+  }
+}
+
+// The original shown a second time while it shows (O pressed again, the button pressed
+// while O is held, O pressed while the button is held), in the middle of a Wire Eraser
+// stroke: the picture, what the view shows, the history and the tool that comes back
+// are those of showing it once.
+TEST_F(OriginalImageToolTest, ShowingTheOriginalTwiceInARowLeavesWhatShowingItOnceLeaves) {
+  answer_ = [](const QString&, uint32_t) { return quill::IDNO; };  // opening again: keep no changes
+  struct TOutcome {
+    TZelGraphicsTool* Current = nullptr;
+    QImage Picture;
+    QImage Shown;
+    int Steps = 0;
+    int Cursor = 0;
+    bool Saved = true;
+  };
+  const auto button = [this](bool down) {
+    down ? QTest::mousePress(ToolbarButton(), Qt::LeftButton) : QTest::mouseRelease(ToolbarButton(), Qt::LeftButton);
+    ProcessEvents();
+  };
+  // Shows and hides the original as Show says, halfway through a stroke over the cable
+  // of the sample photo, itself edited before.
+  const auto run = [&](const std::function<void()>& show) {
+    TOutcome outcome;
+    EXPECT_NE(OpenSample(), nullptr);
+    if (document_ == nullptr) return outcome;
+    ZelApplication->NewComponent<InvertTool>()->Invert(View(), {100, 100, 140, 140});
+    MoveTo({300, 5});
+    Buttons(MOUSEEVENTF_LEFTDOWN);
+    MoveTo({305, 20});
+    show();
+    MoveTo({312, 33});
+    Buttons(MOUSEEVENTF_LEFTUP);
+    outcome.Current = editor_->CurrentTool;
+    outcome.Picture = Live();
+    outcome.Shown = View()->grab().toImage();
+    outcome.Steps = document_->GetHistory().GetCount();
+    outcome.Cursor = document_->GetHistory().GetCursor();
+    outcome.Saved = document_->IsSaved();
+    return outcome;
+  };
+
+  const TOutcome once = run([&] {
+    Key(QEvent::KeyPress);
+    EXPECT_EQ(editor_->CurrentTool, tool_);
+    Key(QEvent::KeyRelease);
+  });
+  ASSERT_EQ(once.Current, WireEraserTool);
+  EXPECT_EQ(once.Steps, 2);  // the edit, and the stroke up to the press of O
+
+  const std::pair<const char*, std::function<void()>> twice[] = {
+      {"O pressed twice",
+       [&] {
+         Key(QEvent::KeyPress);
+         Key(QEvent::KeyPress);
+         Key(QEvent::KeyRelease);
+       }},
+      {"the button held while O is held",
+       [&] {
+         Key(QEvent::KeyPress);
+         button(true);
+         button(false);
+         Key(QEvent::KeyRelease);
+       }},
+      {"O held while the button is held",
+       [&] {
+         button(true);
+         Key(QEvent::KeyPress);
+         Key(QEvent::KeyRelease);
+         button(false);
+       }},
+      {"shown twice, then restored",
+       [&] {
+         tool_->ShowOriginal();
+         tool_->ShowOriginal();
+         tool_->RestorePrevious();
+       }},
+  };
+  for (const auto& [name, show] : twice) {
+    SCOPED_TRACE(name);
+    const TOutcome outcome = run(show);
+    EXPECT_EQ(outcome.Current, once.Current);
+    EXPECT_EQ(outcome.Picture, once.Picture);
+    EXPECT_EQ(outcome.Shown, once.Shown);
+    EXPECT_EQ(outcome.Steps, once.Steps);
+    EXPECT_EQ(outcome.Cursor, once.Cursor);
+    EXPECT_EQ(outcome.Saved, once.Saved);
   }
 }
 

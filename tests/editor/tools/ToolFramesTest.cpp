@@ -1,8 +1,8 @@
 // The tools' option frames in the tool panel of the program as its composition root
 // builds it, on the sample photo: every frame, in every state of its options and in
 // English and German, fits the panel at the composition root's width; every frame
-// shows or hides its options with the same link; the text frame's size and font are
-// chosen, never typed.
+// shows or hides its options with the same link; every frame's title comes from the
+// language file by its id; the text frame's size and font are chosen, never typed.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFontComboBox>
 #include <QGuiApplication>
 #include <QScreen>
@@ -20,9 +22,13 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStyleOption>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "MainForm.h"
@@ -33,6 +39,7 @@
 #include "ZelDockablePanel.h"
 #include "ZelGraphicsEditor.h"
 #include "ZelHandInpaintingTool.h"
+#include "ZelLanguageFile.h"
 #include "ZelLocalizer.h"
 #include "ZelPrinter.h"
 #include "ZelResizeTool.h"
@@ -295,6 +302,70 @@ TEST_F(ToolFramesTest, EveryFrameTogglesItsOptionsWithTheSameLink) {
       }
     }
   }
+}
+
+// Every tool frame's title, and its tool button's hint, is the text of the tool's
+// string id in the language file: in English and German the file's own text, never
+// empty; and with a language whose every text names its id, exactly that id's text, so
+// no frame shows a built-in default or another id's text.
+TEST_F(ToolFramesTest, EveryFrameTitleIsReadFromTheLanguageFileByItsId) {
+  struct TTitle {
+    const char* Tool;
+    int32_t Id;
+    QLabel* Label;
+    QAction* Button;
+  };
+  const TTitle titles[] = {
+      {"Wire Eraser", 2030, WireEraserTool->Frame->TitleLabel, WireEraserTool->Button},
+      {"Hand Inpainting", 2450, HandInpaintingTool->Frame->TitleLabel, HandInpaintingTool->Button},
+      {"undo brush", 2002, UndoBrushTool->Frame->TitleLabel, UndoBrushTool->Button},
+      {"brightness and contrast", 2021, contrast_->Frame->TitleLabel, contrast_->Button},
+      {"rotate", 2024, RotateTool->Frame->TitleLabel, RotateTool->Button},
+      {"resize", 108, ResizeTool->Frame->TitleLabel, ResizeTool->Button},
+      {"crop", 135, Crop2Tool->Frame->TitleLabel, Crop2Tool->Button},
+      {"text", 2864, text_->Frame->TitleLabel, text_->Button},
+  };
+  const auto expectTitles = [&titles](const std::function<QString(int32_t)>& text) {
+    for (const TTitle& title : titles) {
+      SCOPED_TRACE(title.Tool);
+      ASSERT_NE(title.Label, nullptr);
+      ASSERT_NE(title.Button, nullptr);
+      EXPECT_FALSE(text(title.Id).isEmpty()) << "no text " << title.Id;
+      EXPECT_EQ(title.Label->text(), text(title.Id));
+      EXPECT_EQ(title.Button->toolTip(), text(title.Id));
+    }
+  };
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/Languages/");
+  const auto fileTexts = [](const TZelLanguageFile& file) {
+    return [file](int32_t id) {
+      return QString::fromStdString(file.ReadString("Strings", std::to_string(id), ""));
+    };
+  };
+  const TZelLanguageFile english = TZelLanguageFile::Load(folder + QStringLiteral("English.ini"));
+  for (const auto& [language, name] : {std::pair{1031, "German.ini"}, std::pair{1033, "English.ini"}}) {
+    SCOPED_TRACE(name);
+    SetLanguage(static_cast<uint16_t>(language));
+    expectTitles(fileTexts(TZelLanguageFile::Load(folder + QString::fromLatin1(name))));
+  }
+
+  // A language whose every text is its id in brackets, for every id the English file has.
+  QTemporaryDir markers;
+  QFile file(QDir(markers.path()).filePath(QStringLiteral("Markers.ini")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("[Language]\nLangId=1033\nLanguage=Markers\n[Strings]\n");
+  const auto marker = [](int32_t id) { return QStringLiteral("[%1]").arg(id); };
+  for (const TZelLanguageFile::Line& line : english.SectionLines("Strings")) {
+    const std::optional<int32_t> id = quill::ParseDecimalInt(line.Key);
+    if (id) file.write(QStringLiteral("%1=%2\n").arg(*id).arg(marker(*id)).toUtf8());
+  }
+  file.close();
+  TZelLocalizer markerLocalizer(markers.path(), 1033);
+  TZelLocalizer* const program = Localizer;
+  Localizer = &markerLocalizer;
+  program->CallLocalizeHandlers();  // every component captions itself anew
+  expectTitles(marker);
+  Localizer = program;
+  program->CallLocalizeHandlers();
 }
 
 TEST_F(ToolFramesTest, TheTextSizeStepsByItsArrowsAndTheFontIsChosenFromTheList) {

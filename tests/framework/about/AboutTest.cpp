@@ -228,7 +228,9 @@ TEST_F(AboutTest, ClickingALinkOpensItsPage) {
 TEST_F(AboutTest, ALinkTheOpenerFailsOnIsTold) {
   StandInOpener opener;
   opener.EndWith("3");
-  DesktopHelpViewer desktop;
+  // The clock stands still: however long the opener takes to start and fail, its
+  // patience has not run out.
+  DesktopHelpViewer desktop([] { return int64_t{0}; });
   SetHelpViewer(&desktop);
   QStringList messages;
   ZelApplication->SetMessageBoxAnswerer([&messages](const QString& text, const QString&, uint32_t) {

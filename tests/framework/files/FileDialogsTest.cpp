@@ -18,6 +18,7 @@
 #include <semaphore>
 #include <vector>
 
+#include "EventWaiting.h"
 #include "QtPrinters.h"
 #include "TestLanguage.h"
 #include "ZelFileDialogs.h"
@@ -111,17 +112,7 @@ QString ShownName(const TZelOpenDialog& dialog) {
   return preview != nullptr ? preview->Name : QString();
 }
 
-// Runs the event loop until Done holds; false when ten seconds pass first. Waits for
-// events (the worker's delivery), never for time.
-bool ProcessEventsUntil(const std::function<bool()>& done) {
-  bool expired = false;
-  QTimer guard;
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, [&expired] { expired = true; });
-  guard.start(10000);
-  while (!done() && !expired) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  return done();
-}
+using quill::test::ProcessEventsUntil;
 
 class FileDialogsTest : public testing::Test {
  protected:

@@ -124,8 +124,9 @@ TEST_F(HelpTest, APageTheDesktopCannotOpenIsNamedInAMessage) {
 
 // With xdg-open on PATH the desktop's viewer learns only from its exit status that a
 // page did not open (xdg-open without a browser or handler exits 3): F1 and the Help
-// items then say which page it was, without the event loop waiting for the opener. An
-// opener that succeeds, or that still runs when kPatience has passed, says nothing.
+// items then say which page it was, without the event loop waiting for the opener (held
+// by the test until it has looked). An opener that succeeds, or that still runs when
+// kPatience has passed, says nothing.
 TEST_F(HelpTest, AnOpenerThatFailsIsToldAndOneThatOpensIsNot) {
   quill::StandInOpener opener;
   int64_t now = 0;
@@ -142,13 +143,14 @@ TEST_F(HelpTest, AnOpenerThatFailsIsToldAndOneThatOpensIsNot) {
   const QDir pages(QCoreApplication::applicationDirPath() + QStringLiteral("/help"));
   const QString contents = pages.filePath("index.html");
 
-  opener.EndWith("3");
+  opener.EndWith("3", true);
   MainForm->show();
   MainForm->activateWindow();
   QCoreApplication::processEvents();
   QTest::keyClick(MainForm->windowHandle(), Qt::Key_F1);
   EXPECT_EQ(desktop.GetRunningCount(), 1);  // F1 has returned; the opener still runs
   EXPECT_TRUE(messages.isEmpty());
+  opener.Release();
   quill::WaitForOpeners(desktop);
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages[0].startsWith(contents + " cannot be opened")) << messages[0].toStdString();
