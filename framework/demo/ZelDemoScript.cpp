@@ -5,9 +5,9 @@
 #include <QStringDecoder>
 
 #include <charconv>
-#include <optional>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <span>
 #include <system_error>
 

@@ -654,13 +654,33 @@ TEST_F(ProgramTest, AHiddenToolPanelKeepsItsDockedSizeThroughHiddenStarts) {
     EXPECT_EQ(DockRecordIn(SettingsFile()), hidden);
   }
 
-  Program program;
-  program.Start([roomy] {
-    ToolPanelModule->GetVisibleMenuItem()->trigger();
-    QCoreApplication::sendPostedEvents();
-    EXPECT_TRUE(ToolPanelModule->GetPanel()->isVisible());
-    EXPECT_EQ(ToolPanelModule->GetPanel()->width(), roomy);
-  });
+  int builtWidth = 0;
+  {
+    Program program;
+    program.Start([roomy, &builtWidth] {
+      ToolPanelModule->GetVisibleMenuItem()->trigger();
+      QCoreApplication::sendPostedEvents();
+      EXPECT_TRUE(ToolPanelModule->GetPanel()->isVisible());
+      EXPECT_EQ(ToolPanelModule->GetPanel()->width(), roomy);
+      builtWidth = ToolPanelModule->GetPanel()->minimumSizeHint().width();
+    });
+  }
+
+  // A hidden record whose width is refused: the panel never shows, and its record
+  // takes the width the panel asks for, not its unlaid-out size.
+  QByteArray file = SettingsFile();
+  const TZelToolPanelModule::TDockRecord shown = DockRecordIn(file);
+  const qsizetype at = file.indexOf(QByteArray(reinterpret_cast<const char*>(shown.data()), shown.size()));
+  ASSERT_GT(at, 0);
+  file[at + 4] = 0;
+  quill::PutInt32LE(reinterpret_cast<uint8_t*>(file.data() + at + 31), 100000);
+  WriteSettings(file);
+  {
+    Program program;
+    program.Start([] { EXPECT_FALSE(ToolPanelModule->GetPanelVisible()); });
+  }
+  EXPECT_EQ(DockedWidth(DockRecordIn(SettingsFile())), builtWidth);
+  EXPECT_GT(DockedHeight(DockRecordIn(SettingsFile())), 200);
 }
 
 }  // namespace
