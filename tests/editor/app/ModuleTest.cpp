@@ -511,8 +511,13 @@ int32_t DockedHeight(const TZelToolPanelModule::TDockRecord& record) { return qu
 // A file cut at every byte: each component shows either what the whole file stored or
 // what it shows without a file, never a state read from half an element (a window cut
 // to its minimum height, a panel hidden by a zero read where its flag was cut off),
-// and the nodes before the cut are written back as they were.
-TEST_F(ProgramTest, EveryCutOfASettingsFileKeepsTheNodesBeforeItAndDefaultsTheRest) {
+// and the nodes before the cut are written back as they were. Each of kCutShards
+// tests takes every kCutShards-th cut, so that they run side by side.
+constexpr int kCutShards = 8;
+
+class SettingsCutTest : public ProgramTest, public testing::WithParamInterface<int> {};
+
+TEST_P(SettingsCutTest, KeepsTheNodesBeforeTheCutAndDefaultsTheRest) {
   TStartState initial;
   {
     Program program;
@@ -541,7 +546,7 @@ TEST_F(ProgramTest, EveryCutOfASettingsFileKeepsTheNodesBeforeItAndDefaultsTheRe
   ASSERT_EQ(stored.PanelArea, Qt::LeftDockWidgetArea);
   ASSERT_NE(stored.Geometry, initial.Geometry);
 
-  for (qsizetype cut = 0; cut < whole.size(); ++cut) {
+  for (qsizetype cut = GetParam(); cut < whole.size(); cut += kCutShards) {
     SCOPED_TRACE(cut);
     WriteSettings(whole.left(cut));
     TStartState state;
@@ -561,10 +566,14 @@ TEST_F(ProgramTest, EveryCutOfASettingsFileKeepsTheNodesBeforeItAndDefaultsTheRe
     qsizetype end = 0;
     for (size_t n = 0; n < nodes.size(); ++n) {
       end += nodes[n].size();
-      if (end <= cut) EXPECT_EQ(written[n], nodes[n]) << "node " << n;
+      if (end <= cut) {
+        EXPECT_EQ(written[n], nodes[n]) << "node " << n;
+      }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryCut, SettingsCutTest, testing::Range(0, kCutShards));
 
 // A stored docked width that would leave the image next to nothing is not applied,
 // nor written back: the panel keeps the width it was built with. A width that leaves
