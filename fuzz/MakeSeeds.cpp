@@ -720,11 +720,31 @@ void MakeHostProcessSeeds() {
 
 // ---- Demo scripts ----
 
+// ASCII Text in units of Width bytes (2 or 4) behind their byte-order mark, in either
+// byte order.
+TBytes WideText(const std::string& text, int width, bool bigEndian) {
+  TBytes bytes;
+  const auto unit = [&](uint32_t value) {
+    for (int i = 0; i < width; ++i) {
+      const int shift = 8 * (bigEndian ? width - 1 - i : i);
+      bytes.push_back(static_cast<uint8_t>(value >> shift));
+    }
+  };
+  unit(0xFEFF);
+  for (const char c : text) unit(static_cast<uint8_t>(c));
+  return bytes;
+}
+
 void MakeDemoScriptSeeds() {
-  Write("demo_script", "script.dsc",
-        Bytes("\xEF\xBB\xBF[Info]\r\nTitle=Wire Eraser\r\nImage=photo.png\r\n\r\n[Script]\r\n"
-              "MoveTo(120, 80)\r\nClick(\"Wire Eraser\")\r\nBalloon(\"Paint over the wire\", 2000)\r\n"
-              "Drag(10, 10, 200, 40)\r\n\r\n[English]\r\n1=Paint over the wire\r\n"));
+  const std::string script =
+      "[Info]\r\nTitle=Wire Eraser\r\nImage=photo.png\r\n\r\n[Script]\r\n"
+      "MoveTo(120, 80)\r\nClick(\"Wire Eraser\")\r\nBalloon(\"Paint over the wire\", 2000)\r\n"
+      "Drag(10, 10, 200, 40)\r\n\r\n[English]\r\n1=Paint over the wire\r\n";
+  Write("demo_script", "script.dsc", Bytes("\xEF\xBB\xBF" + script));
+  Write("demo_script", "utf16le.dsc", WideText(script, 2, false));
+  Write("demo_script", "utf16be.dsc", WideText(script, 2, true));
+  Write("demo_script", "utf32le.dsc", WideText(script, 4, false));
+  Write("demo_script", "utf32be.dsc", WideText(script, 4, true));
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ copy_real describe tests/data/*.jpg images/*.png
 copy_real jpeg tests/data/*.jpg
 copy_real png images/*.png
 copy_real language languages/*.ini
+copy_real demo_script images/*.dsc tests/data/*.dsc
 mkdir -p "$seeds/lossless_jpeg"
 for file in tests/data/*.jpg; do  # after the control block of a plain resave
   { head -c 12 /dev/zero; cat "$file"; } >"$seeds/lossless_jpeg/real-$(basename "$file")"

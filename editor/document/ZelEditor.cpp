@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLayout>
 #include <QMenu>
@@ -62,6 +63,15 @@ QString WithoutExtension(const QString& name) {
   const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
   if (dot < 0 || dot < separator) return name;
   return name.left(dot);
+}
+
+// The file Path names, as the file system tells files apart: while it exists, its
+// canonical path (links, "." and ".." resolved; names compared with their case, as
+// the file system compares them); otherwise its clean absolute path.
+QString FileIdentity(const QString& path) {
+  const QFileInfo info(path);
+  const QString canonical = info.canonicalFilePath();
+  return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
 }  // namespace
@@ -564,11 +574,13 @@ void TZelEditor::RedoAllClick() {
 }
 
 void TZelEditor::AddRecentFile(const QString& path) {
+  const QString file = FileIdentity(path);
   qsizetype at = -1;
   for (qsizetype i = 0; i < RecentFiles.size() && at < 0; ++i) {
-    if (RecentFiles[i].compare(path, Qt::CaseInsensitive) == 0) at = i;
+    if (FileIdentity(RecentFiles[i]) == file) at = i;
   }
   if (at >= 0) {
+    RecentFiles[at] = path;
     RecentFiles.move(at, 0);
   } else {
     RecentFiles.insert(0, path);

@@ -23,8 +23,11 @@
 // - A document is modified while its history stands anywhere but where it stood at
 //   the last save or at opening (TZelDocument::IsSaved), whichever way it got there.
 // - Up to MaxRecentFiles recent files, most recent first, kept in the settings file
-//   and shown between the File menu's two separators. An entry whose file is gone
-//   stays and gives the open error when chosen.
+//   and shown between the File menu's two separators. There is one entry per file as
+//   the file system tells files apart: names that differ in case are two files, and a
+//   file reached through a link or a name with "." or ".." is the file it leads to;
+//   the entry shows the name it was last opened by. An entry whose file is gone stays
+//   and gives the open error when chosen.
 //
 // Message boxes go through ZelApplication->MessageBox (tests install an answerer).
 // Everything here runs on the main thread.
@@ -304,8 +307,8 @@ class TZelEditor : public TZelModuleWithControls, public IZelDemoScriptable {
   // Redo until nothing is left to redo or a step cannot be redone.
   virtual void RedoAllClick();
 
-  // Moves Path to the top of the list (names compared without regard to case) or
-  // inserts it there, dropping the oldest beyond MaxRecentFiles; the menu follows.
+  // Moves the entry of Path's file to the top of the list, named Path now, or inserts
+  // Path there, dropping the oldest beyond MaxRecentFiles; the menu follows.
   void AddRecentFile(const QString& path);
   // The recent-file items of the File menu, top to bottom.
   std::vector<QAction*> GetRecentFileItems() const;

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <span>
 #include <system_error>
 
@@ -43,6 +44,44 @@ std::string_view TrimRight(std::string_view text) {
   size_t end = text.size();
   while (end > 0 && IsBlankOrControl(text[end - 1])) --end;
   return text.substr(0, end);
+}
+
+// The byte-order marks of the wide encodings, UTF-32 first: its little-endian mark
+// begins with UTF-16's.
+struct TWideMark {
+  std::string_view Mark;
+  QStringConverter::Encoding Encoding;
+};
+constexpr TWideMark kWideMarks[] = {
+    {std::string_view("\xFF\xFE\0\0", 4), QStringConverter::Utf32LE},
+    {std::string_view("\0\0\xFE\xFF", 4), QStringConverter::Utf32BE},
+    {"\xFF\xFE", QStringConverter::Utf16LE},
+    {"\xFE\xFF", QStringConverter::Utf16BE},
+};
+
+// Text in UTF-16 or UTF-32 behind its byte-order mark, as UTF-8 behind the UTF-8 mark;
+// none for any other bytes. Units that do not decode (a lone surrogate, a unit cut
+// short at the end) become U+FFFD.
+std::optional<std::string> WideTextAsUtf8(std::string_view bytes) {
+  for (const TWideMark& wide : kWideMarks) {
+    if (!bytes.starts_with(wide.Mark)) continue;
+    bytes.remove_prefix(wide.Mark.size());
+    QStringDecoder decode(wide.Encoding, QStringConverter::Flag::Stateless);
+    QString text = decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    // The decoder passes lone surrogates through; UTF-8 has no form for them.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        ++i;
+      } else if (text[i].isSurrogate()) {
+        text[i] = QChar::ReplacementCharacter;
+      }
+    }
+    const QByteArray utf8 = text.toUtf8();
+    std::string marked(kByteOrderMark);
+    marked.append(utf8.constData(), static_cast<size_t>(utf8.size()));
+    return marked;
+  }
+  return std::nullopt;
 }
 
 // Splits Bytes at CR LF, LF and CR. A last line without an end counts; an end at the
@@ -170,7 +209,10 @@ bool TZelDemoScript::LoadFromStream(QIODevice& stream) {
   return true;
 }
 
-void TZelDemoScript::LoadFromBytes(std::string_view bytes) { Parse(SplitLines(bytes)); }
+void TZelDemoScript::LoadFromBytes(std::string_view bytes) {
+  const std::optional<std::string> utf8 = WideTextAsUtf8(bytes);
+  Parse(SplitLines(utf8 ? std::string_view(*utf8) : bytes));
+}
 
 void TZelDemoScript::LoadFromStrings(const TLines& lines) {
   Parse(std::vector<std::string_view>(lines.begin(), lines.end()));

@@ -3,8 +3,11 @@
 //
 // The file is text, lines ended by CR LF (LF or CR alone also end a line on reading).
 // A file that begins with the bytes EF BB BF is a UTF-8 script (the three bytes are
-// dropped); any other is single-byte text whose language sections are each in the
-// ANSI code page of their own language. Every line is trimmed of blanks and control
+// dropped). A file that begins with the byte-order mark of UTF-16 or UTF-32 (either
+// byte order), as editors save "Unicode" text, is read as its text in UTF-8 behind
+// that mark: a UTF-8 script, saved as such; units that do not decode read as U+FFFD.
+// Any other file is single-byte text whose language sections are each in the ANSI
+// code page of their own language. Every line is trimmed of blanks and control
 // characters; empty lines, lines beginning with ";" and lines ahead of the first
 // section header are dropped. A line "[name]" opens a section (the name trimmed); in
 // every other line the blanks around the first "=" are removed ("a = b" is kept as

@@ -58,12 +58,14 @@ void TZelSDFReader::Parse() {
         open = elements_[static_cast<size_t>(open)].parent;
         continue;
       }
+      // An element whose payload does not end within the stream was cut short or
+      // states a wrong size: it is not kept, and nothing after it can be trusted.
+      if (fields.Size > streamSize - position) break;
       fields.PayloadPosition = position;
       const auto index = static_cast<int32_t>(elements_.size());
       const bool node = kind != quill::sdf::kValue;
       elements_.push_back(Element{fields, open, index + 1, node});
       if (node) open = index;
-      // The payload may run past the end; the element is kept and nothing follows it.
       position += fields.Size;
     }
   } catch (const std::bad_alloc&) {
@@ -174,6 +176,5 @@ bool TZelSDFReader::ReadWideString(int32_t id, QString& text) {
 bool TZelSDFReader::ReadBlob(int32_t id, void* buffer, uint32_t size) {
   const TZelSDFElement* element = FindValue(id);
   if (element == nullptr || element->Size != size) return false;
-  ReadPayload(*element, buffer, size);
-  return true;
+  return ReadPayload(*element, buffer, size) == size;
 }

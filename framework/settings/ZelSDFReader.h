@@ -7,11 +7,12 @@
 // file states. Elements hold no payload copy: values are read from the stream on
 // demand, so the stream must live as long as the reader and must be random-access.
 //
-// Damaged input: parsing stops at the first element that cannot be read whole, at a
-// stray end element on the top level, or at the end of the stream; everything parsed
-// before stays readable. After parsing the reader is at the top level, also when the
-// stream ended inside an open node. A payload that runs past the end of the stream
-// is kept, but only its bytes that exist are ever read.
+// Damaged input: parsing stops at the first element that cannot be read whole (its
+// header fields, or a payload that does not end within the stream, as in a file cut
+// short or an element stating a wrong size), at a stray end element on the top level,
+// or at the end of the stream. That element is not kept; everything parsed before it
+// stays readable. After parsing the reader is at the top level, also when the stream
+// ended inside an open node, so the nodes before the damage are found.
 
 #ifndef QUILL_FRAMEWORK_ZELSDFREADER_H_
 #define QUILL_FRAMEWORK_ZELSDFREADER_H_
@@ -55,15 +56,15 @@ class TZelSDFReader {
   //
   // ReadInteger by (type, size): (5, 4) the 32-bit value; (1, 1) and (3, 2) sign-
   // extended; (2, 1) and (4, 2) zero-extended. Any other type or size: True with Value
-  // unchanged. A payload cut short by the end of the stream: False.
+  // unchanged. A payload that cannot be read whole: False.
   bool ReadInteger(int32_t id, int32_t& value);
   // ReadInteger, then Value := the integer <> 0 (unchanged where ReadInteger leaves it).
   bool ReadBoolean(int32_t id, bool& value);
   // Type 12: Size div 2 UTF-16 code units. Another type: True with Text unchanged.
-  // A payload cut short: False.
+  // A payload that cannot be read whole: False.
   bool ReadWideString(int32_t id, QString& text);
-  // True only when the value exists and its size equals Size; then its bytes are
-  // copied into Buffer. A payload cut short leaves the rest of Buffer as it was.
+  // True only when the value exists, its size equals Size and all of its bytes were
+  // read into Buffer. False otherwise; a failed read may leave Buffer partly written.
   bool ReadBlob(int32_t id, void* buffer, uint32_t size);
 
   // The number of elements parsed (values, nodes; not end markers).

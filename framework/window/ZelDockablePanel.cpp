@@ -34,4 +34,15 @@ void TZelDockablePanel::SetDockedWidth(int width) {
   window->resizeDocks({this}, {width}, Qt::Horizontal);
 }
 
+QSize TZelDockablePanel::GetShownDockedSize() const {
+  return isVisible() && !isFloating() ? size() : shownDockedSize_;
+}
+
+// Only a panel that showed is hidden: its size is the one it was laid out at, also
+// when it hides because its window closes.
+void TZelDockablePanel::hideEvent(QHideEvent* event) {
+  QDockWidget::hideEvent(event);
+  if (!isFloating()) shownDockedSize_ = size();
+}
+
 }  // namespace quill

@@ -37,9 +37,18 @@ class TZelDockablePanel : public QDockWidget {
   // bounds win over it. Nothing while the panel is not in a main window.
   void SetDockedWidth(int width);
 
+  // The size of the panel as it shows docked, or, while it is hidden, the size it had
+  // when it was last hidden docked; an invalid size while it has not shown docked
+  // since it was made (it then has no laid-out size of its own).
+  QSize GetShownDockedSize() const;
+
+ protected:
+  void hideEvent(QHideEvent* event) override;
+
  private:
   QVBoxLayout* border_;
   QWidget* client_;
+  QSize shownDockedSize_;
 };
 
 }  // namespace quill

@@ -28,6 +28,12 @@ constexpr int kToolFrameExtraHeight = 6;
 constexpr int kBorderSize = 8;
 constexpr int kInitialWidth = 200;
 
+// The narrowest the main window's client area beside the docked panel may become
+// through a stored docked width: room for a photo at a zoom one can work at and for
+// the image's scroll bars. A wider stored width (a damaged record, or one written for
+// a wider window) is not applied and the panel keeps the width it was built with.
+constexpr int kMinImageViewWidth = 320;
+
 // The dock areas by the record's side byte.
 constexpr Qt::DockWidgetArea kSideAreas[] = {Qt::TopDockWidgetArea, Qt::BottomDockWidgetArea,
                                              Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea};
@@ -142,12 +148,16 @@ void TZelToolPanelModule::Localize() {
 }
 
 TZelToolPanelModule::TDockRecord TZelToolPanelModule::MakeDockRecord() const {
+  // A panel that has not shown since the start has no laid-out size: it keeps the
+  // one of the record it was given, else the size it asks for.
+  QSize size = panel_->GetShownDockedSize();
+  if (!size.isValid()) size = recordSize_.isValid() ? recordSize_ : panel_->sizeHint();
   TDockRecord record{};
   quill::PutInt32LE(record.data(), kDockRecordSize);
   record[4] = GetPanelVisible() ? 1 : 0;
   record[22] = SideOfArea(mainForm_.dockWidgetArea(panel_));
-  quill::PutInt32LE(record.data() + 31, panel_->width());
-  quill::PutInt32LE(record.data() + 35, panel_->height());
+  quill::PutInt32LE(record.data() + 31, size.width());
+  quill::PutInt32LE(record.data() + 35, size.height());
   return record;
 }
 
@@ -161,7 +171,12 @@ void TZelToolPanelModule::ApplyDockRecord(const TDockRecord& record) {
   if (!floating && side < std::size(kSideAreas) && panel_->isAreaAllowed(kSideAreas[side])) {
     mainForm_.addDockWidget(kSideAreas[side], panel_);
     const int32_t width = quill::GetInt32LE(record.data() + 31);
-    if (width > 0 && width <= QWIDGETSIZE_MAX) panel_->SetDockedWidth(width);
+    const int32_t height = quill::GetInt32LE(record.data() + 35);
+    if (width > 0 && width <= mainForm_.width() - kMinImageViewWidth && height > 0 &&
+        height <= QWIDGETSIZE_MAX) {
+      panel_->SetDockedWidth(width);
+      recordSize_ = QSize(width, height);
+    }
   }
   SetPanelVisible(record[4] != 0);
 }

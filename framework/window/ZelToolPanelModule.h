@@ -13,6 +13,7 @@
 #define QUILL_FRAMEWORK_ZELTOOLPANELMODULE_H_
 
 #include <QPointer>
+#include <QSize>
 #include <QUuid>
 
 #include <array>
@@ -100,11 +101,17 @@ class TZelToolPanelModule : public TZelModuleWithControls {
   // Applies a dock record of exactly kDockRecordSize bytes (ApplyDockRecord).
   void LoadState(TZelSDFReader& reader) override;
 
+  // The record of the panel as it stands. Its docked size is the one the panel last
+  // showed at; a panel hidden since the start keeps the size of the record it was
+  // given, so hidden starts do not lose it.
   TDockRecord MakeDockRecord() const;
   // Applies Record when its size field is 47; otherwise nothing. A flag byte other
   // than 0 counts as set. A floating record (this panel cannot float) and a side byte
   // that names no side where this panel can dock keep the panel where it is; the
-  // visibility is applied all the same.
+  // visibility is applied all the same. A docked width is applied only when it and
+  // the height are positive and it leaves the main window's client area at least 320
+  // pixels beside the panel (room for the photo); otherwise the panel keeps the width
+  // it was built with.
   void ApplyDockRecord(const TDockRecord& record);
 
  private:
@@ -116,6 +123,8 @@ class TZelToolPanelModule : public TZelModuleWithControls {
   quill::TZelFlowToolbar* toolbar_;
   TZelToolFrame* toolFrame_;
   QStackedWidget* toolAreas_;
+  // The docked size of the record that was applied; invalid when none was.
+  QSize recordSize_;
 };
 
 // The one tool panel, from its creation (TZelApplication::CreateComponent stores it

@@ -17,6 +17,8 @@
 #include <QPointF>
 #include <QProcess>
 #include <QScreen>
+#include <QStringConverter>
+#include <QStringEncoder>
 #include <QStatusBar>
 #include <QTemporaryDir>
 
@@ -258,6 +260,36 @@ TEST(PlayDemoTool, ShotsShowEachBalloonWhileItShows) {
       EXPECT_EQ(balloonPixels(shot), 0) << shot.toStdString();
     }
   }
+}
+
+// A script saved as UTF-16 with its byte-order mark (either byte order) plays in
+// quill-play-demo as its UTF-8 copy does: the same stroke leaves the same photo (the
+// pointer jumps from dab to dab, so no timing enters the pixels).
+TEST(PlayDemoTool, AUtf16ScriptPlaysAsItsUtf8Copy) {
+  const QString text = QStringLiteral(
+      "[Info]\r\nTitle=Gr\u00fc\u00dfe\r\n[Script]\r\nMouseSpeed 1000\r\nWireEraser\r\nWireEraserSize 10\r\n"
+      "MouseTo Image, 299, 0\r\nMouseDown\r\nMouseTo Image, 308, 26\r\n"
+      "MouseTo Image, 321, 49\r\nMouseTo Image, 344, 62\r\nMouseUp\r\n"
+      "MESSAGE \"%Done\", 0.1\r\n[1033]\r\nDone=Fertig \u2013 \u00c4pfel\r\n");
+  QTemporaryDir folder;
+  const auto play = [&folder, &text](const QString& name, QStringConverter::Encoding encoding) {
+    const QDir dir(folder.path());
+    QFile file(dir.filePath(name + ".dsc"));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringEncoder(encoding, QStringConverter::Flag::WriteBom)(text));
+    file.close();
+    QProcess tool;
+    tool.start(QStringLiteral(QUILL_PLAY_DEMO),
+               {QStringLiteral(QUILL_IMAGES_DIR "/astronaut-wire.png"), file.fileName(), dir.filePath(name + ".png")});
+    EXPECT_TRUE(tool.waitForFinished(-1));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    return QImage(dir.filePath(name + ".png")).convertToFormat(QImage::Format_RGB888);
+  };
+  const QImage utf8 = play("utf8", QStringConverter::Utf8);
+  ASSERT_FALSE(utf8.isNull());
+  EXPECT_NE(utf8, QImage(QStringLiteral(QUILL_IMAGES_DIR "/astronaut-wire.png")).convertToFormat(QImage::Format_RGB888));
+  EXPECT_EQ(play("utf16le", QStringConverter::Utf16LE), utf8);
+  EXPECT_EQ(play("utf16be", QStringConverter::Utf16BE), utf8);
 }
 
 // Scripts that aim the pointer far beyond the screen, or name a command with a NUL

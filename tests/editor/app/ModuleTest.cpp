@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "CodecTestSupport.h"
+#include "LittleEndian.h"
 #include "MainForm.h"
 #include "Module.h"
 #include "ProgressMeter.h"
@@ -47,6 +49,7 @@
 #include "ZelOriginalImageTool.h"
 #include "ZelPrinter.h"
 #include "ZelResizeTool.h"
+#include "ZelSDFReader.h"
 #include "ZelRotateTool.h"
 #include "ZelScrollTool.h"
 #include "ZelTextTool.h"
@@ -429,15 +432,264 @@ TEST_F(ProgramTest, ACorruptSettingsFileStartsWithDefaults) {
   });
 }
 
-TEST_F(ProgramTest, ASettingsFileCutShortStartsWithDefaults) {
-  const QByteArray settings = SettingsOfAFirstStart();
-  ASSERT_GT(settings.size(), 64);
-  WriteSettings(settings.left(settings.size() / 2));
-  Program program;
-  program.Start([] {
-    ExpectDefaults();
-    EXPECT_TRUE(OpenSamplePhoto());
-  });
+// A window inside the test screen (800 x 600) with room for a panel wider than built.
+const QRect kRoomyWindow(30, 40, 700, 520);
+
+// What a start shows of each component's stored state.
+struct TStartState {
+  QRect Geometry;
+  int Language = 0;
+  QStringList RecentFiles;
+  int JPEGQuality = 0;
+  bool PanelVisible = false;
+  Qt::DockWidgetArea PanelArea = Qt::NoDockWidgetArea;
+  int PanelWidth = 0;
+
+  static TStartState Now() {
+    TStartState state;
+    state.Geometry = MainForm->geometry();
+    state.Language = GetLanguage();
+    state.RecentFiles = GraphicsEditor->RecentFiles;
+    state.JPEGQuality = GraphicsEditor->Formats.JPEGQuality;
+    state.PanelVisible = ToolPanelModule->GetPanelVisible();
+    state.PanelArea = MainForm->dockWidgetArea(ToolPanelModule->GetPanel());
+    state.PanelWidth = ToolPanelModule->GetPanel()->width();
+    return state;
+  }
+};
+
+// The top-level nodes of a settings file, each as its bytes, up to the first element
+// that is not whole.
+std::vector<QByteArray> TopLevelNodes(const QByteArray& file) {
+  std::vector<QByteArray> nodes;
+  qsizetype at = 0;
+  qsizetype start = 0;
+  int depth = 0;
+  while (at < file.size()) {
+    const auto header = static_cast<uint8_t>(file[at]);
+    qsizetype fields[3] = {};
+    qsizetype next = at + 1;
+    for (int f = 0; f < 3; ++f) {
+      const int code = header >> (4 - 2 * f) & 3;
+      const int width = code == 3 ? 4 : code;
+      if (next + width > file.size()) return nodes;
+      for (int i = 0; i < width; ++i) fields[f] |= qsizetype{static_cast<uint8_t>(file[next + i])} << (8 * i);
+      next += width;
+    }
+    if (next + fields[2] > file.size()) return nodes;
+    if (depth == 0) start = at;
+    const int kind = header >> 6;
+    depth += kind == 0 ? -1 : kind == 1 ? 0 : 1;
+    at = next + fields[2];
+    if (depth == 0) nodes.push_back(file.mid(start, at - start));
+    if (depth < 0) return nodes;
+  }
+  return nodes;
+}
+
+QByteArray SettingsFile() {
+  QFile file(TZelApplication::GetSettingsFileName());
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The tool panel's dock record in a settings file; all zeros when it has none.
+TZelToolPanelModule::TDockRecord DockRecordIn(const QByteArray& file) {
+  TZelToolPanelModule::TDockRecord record{};
+  auto* buffer = new QBuffer();
+  buffer->setData(file);
+  buffer->open(QIODevice::ReadOnly);
+  TZelSDFReader reader(buffer, true);
+  if (reader.EnterGuidNode(1, TZelToolPanelModule::kSettingsGuid)) {
+    reader.ReadBlob(1, record.data(), TZelToolPanelModule::kDockRecordSize);
+  }
+  return record;
+}
+
+int32_t DockedWidth(const TZelToolPanelModule::TDockRecord& record) { return quill::GetInt32LE(record.data() + 31); }
+int32_t DockedHeight(const TZelToolPanelModule::TDockRecord& record) { return quill::GetInt32LE(record.data() + 35); }
+
+// A file cut at every byte: each component shows either what the whole file stored or
+// what it shows without a file, never a state read from half an element (a window cut
+// to its minimum height, a panel hidden by a zero read where its flag was cut off),
+// and the nodes before the cut are written back as they were. Each of kCutShards
+// tests takes every kCutShards-th cut, so that they run side by side.
+constexpr int kCutShards = 8;
+
+class SettingsCutTest : public ProgramTest, public testing::WithParamInterface<int> {};
+
+TEST_P(SettingsCutTest, KeepsTheNodesBeforeTheCutAndDefaultsTheRest) {
+  TStartState initial;
+  {
+    Program program;
+    program.Start([&initial] { initial = TStartState::Now(); });
+  }
+  // A state unlike a first start's in every component that keeps one.
+  {
+    Program program;
+    program.Start([] {
+      ASSERT_TRUE(OpenSamplePhoto());
+      SetLanguage(1031);
+      GraphicsEditor->Formats.JPEGQuality = 55;
+      MainForm->setGeometry(kRoomyWindow);
+      MainForm->addDockWidget(Qt::LeftDockWidgetArea, ToolPanelModule->GetPanel());
+    });
+  }
+  const QByteArray whole = SettingsFile();
+  const std::vector<QByteArray> nodes = TopLevelNodes(whole);
+  ASSERT_EQ(nodes.size(), 10u);
+  TStartState stored;
+  {
+    Program program;
+    program.Start([&stored] { stored = TStartState::Now(); });
+  }
+  ASSERT_EQ(SettingsFile(), whole);  // a start changes nothing of what it read
+  ASSERT_EQ(stored.PanelArea, Qt::LeftDockWidgetArea);
+  ASSERT_NE(stored.Geometry, initial.Geometry);
+
+  for (qsizetype cut = GetParam(); cut < whole.size(); cut += kCutShards) {
+    SCOPED_TRACE(cut);
+    WriteSettings(whole.left(cut));
+    TStartState state;
+    {
+      Program program;
+      program.Start([&state] { state = TStartState::Now(); });
+    }
+    EXPECT_TRUE(state.Geometry == stored.Geometry || state.Geometry == initial.Geometry);
+    EXPECT_TRUE(state.Language == stored.Language || state.Language == initial.Language);
+    EXPECT_TRUE(state.RecentFiles == stored.RecentFiles || state.RecentFiles == initial.RecentFiles);
+    EXPECT_TRUE(state.JPEGQuality == stored.JPEGQuality || state.JPEGQuality == initial.JPEGQuality);
+    EXPECT_TRUE(state.PanelVisible);
+    EXPECT_TRUE(state.PanelArea == stored.PanelArea || state.PanelArea == initial.PanelArea);
+    EXPECT_TRUE(state.PanelWidth == stored.PanelWidth || state.PanelWidth == initial.PanelWidth);
+    const std::vector<QByteArray> written = TopLevelNodes(SettingsFile());
+    ASSERT_EQ(written.size(), nodes.size());
+    qsizetype end = 0;
+    for (size_t n = 0; n < nodes.size(); ++n) {
+      end += nodes[n].size();
+      if (end <= cut) {
+        EXPECT_EQ(written[n], nodes[n]) << "node " << n;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCut, SettingsCutTest, testing::Range(0, kCutShards));
+
+// A stored docked width that would leave the image next to nothing is not applied,
+// nor written back: the panel keeps the width it was built with. A width that leaves
+// room is applied.
+TEST_F(ProgramTest, ADockedWidthThatLeavesTheImageNoRoomIsNotApplied) {
+  int builtWidth = 0;
+  int windowWidth = 0;
+  {
+    Program program;
+    program.Start([&] {
+      MainForm->setGeometry(kRoomyWindow);
+      QCoreApplication::sendPostedEvents();
+      builtWidth = ToolPanelModule->GetPanel()->width();
+      windowWidth = MainForm->width();
+    });
+  }
+  const QByteArray whole = SettingsFile();
+  const qsizetype at = whole.indexOf(QByteArray(reinterpret_cast<const char*>(DockRecordIn(whole).data()),
+                                                TZelToolPanelModule::kDockRecordSize));
+  ASSERT_GT(at, 0);
+  ASSERT_EQ(windowWidth, kRoomyWindow.width());
+  const auto withWidth = [&whole, at](int32_t width) {
+    QByteArray file = whole;
+    quill::PutInt32LE(reinterpret_cast<uint8_t*>(file.data() + at + 31), width);
+    return file;
+  };
+
+  for (const int32_t width : {100000, INT32_MAX, windowWidth, windowWidth - 100, windowWidth - 319, 0, -1,
+                              INT32_MIN}) {
+    SCOPED_TRACE(width);
+    WriteSettings(withWidth(width));
+    int shownWidth = 0;
+    int imageRoom = 0;
+    {
+      Program program;
+      program.Start([&] {
+        ASSERT_TRUE(OpenSamplePhoto());
+        shownWidth = ToolPanelModule->GetPanel()->width();
+        imageRoom = GraphicsEditor->GetCurrentView()->width();
+      });
+    }
+    EXPECT_EQ(shownWidth, builtWidth);
+    EXPECT_GE(imageRoom, 320);
+    EXPECT_EQ(DockedWidth(DockRecordIn(SettingsFile())), builtWidth);
+  }
+
+  const int32_t roomy = builtWidth + 60;
+  WriteSettings(withWidth(roomy));
+  {
+    Program program;
+    program.Start([roomy] { EXPECT_EQ(ToolPanelModule->GetPanel()->width(), roomy); });
+  }
+  EXPECT_EQ(DockedWidth(DockRecordIn(SettingsFile())), roomy);
+}
+
+// Hidden through View > Tools and the program restarted, again and again: the record
+// keeps the docked size the panel last showed at, and showing the panel again brings
+// it back at that width.
+TEST_F(ProgramTest, AHiddenToolPanelKeepsItsDockedSizeThroughHiddenStarts) {
+  const int32_t roomy = 380;
+  {
+    Program program;
+    program.Start([roomy] {
+      MainForm->setGeometry(kRoomyWindow);
+      ToolPanelModule->GetPanel()->SetDockedWidth(roomy);
+      QCoreApplication::sendPostedEvents();
+      ASSERT_EQ(ToolPanelModule->GetPanel()->width(), roomy);
+      ToolPanelModule->GetVisibleMenuItem()->trigger();
+      EXPECT_FALSE(ToolPanelModule->GetPanelVisible());
+    });
+  }
+  const TZelToolPanelModule::TDockRecord hidden = DockRecordIn(SettingsFile());
+  EXPECT_EQ(hidden[4], 0);
+  EXPECT_EQ(DockedWidth(hidden), roomy);
+  EXPECT_GT(DockedHeight(hidden), 200);
+
+  for (int start = 0; start < 3; ++start) {
+    SCOPED_TRACE(start);
+    {
+      Program program;
+      program.Start([] {
+        ZelApplication->DoIdle();
+        EXPECT_FALSE(ToolPanelModule->GetPanelVisible());
+        EXPECT_FALSE(ToolPanelModule->GetVisibleMenuItem()->isChecked());
+      });
+    }
+    EXPECT_EQ(DockRecordIn(SettingsFile()), hidden);
+  }
+
+  int builtWidth = 0;
+  {
+    Program program;
+    program.Start([roomy, &builtWidth] {
+      ToolPanelModule->GetVisibleMenuItem()->trigger();
+      QCoreApplication::sendPostedEvents();
+      EXPECT_TRUE(ToolPanelModule->GetPanel()->isVisible());
+      EXPECT_EQ(ToolPanelModule->GetPanel()->width(), roomy);
+      builtWidth = ToolPanelModule->GetPanel()->minimumSizeHint().width();
+    });
+  }
+
+  // A hidden record whose width is refused: the panel never shows, and its record
+  // takes the width the panel asks for, not its unlaid-out size.
+  QByteArray file = SettingsFile();
+  const TZelToolPanelModule::TDockRecord shown = DockRecordIn(file);
+  const qsizetype at = file.indexOf(QByteArray(reinterpret_cast<const char*>(shown.data()), shown.size()));
+  ASSERT_GT(at, 0);
+  file[at + 4] = 0;
+  quill::PutInt32LE(reinterpret_cast<uint8_t*>(file.data() + at + 31), 100000);
+  WriteSettings(file);
+  {
+    Program program;
+    program.Start([] { EXPECT_FALSE(ToolPanelModule->GetPanelVisible()); });
+  }
+  EXPECT_EQ(DockedWidth(DockRecordIn(SettingsFile())), builtWidth);
+  EXPECT_GT(DockedHeight(DockRecordIn(SettingsFile())), 200);
 }
 
 }  // namespace

@@ -215,7 +215,7 @@ TEST_F(GraphicsEditorTest, RecentFilesKeepFiveMostRecentFirstAndSurviveACorruptC
   }
   EXPECT_EQ(editor_->RecentFiles, (QStringList{"/photos/6.png", "/photos/5.png", "/photos/4.png",
                                                "/photos/3.png", "/photos/2.png"}));
-  ASSERT_NE(Open(QStringLiteral("/PHOTOS/4.PNG"), MakePicture(4, 4)), nullptr);
+  ASSERT_NE(Open(QStringLiteral("/photos/4.png"), MakePicture(4, 4)), nullptr);
   EXPECT_EQ(editor_->RecentFiles, (QStringList{"/photos/4.png", "/photos/6.png", "/photos/5.png",
                                                "/photos/3.png", "/photos/2.png"}));
   EXPECT_EQ(RecentItemTexts(), (QStringList{"&1 /photos/4.png", "&2 /photos/6.png",
@@ -249,6 +249,42 @@ TEST_F(GraphicsEditorTest, RecentFilesKeepFiveMostRecentFirstAndSurviveACorruptC
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].Text, "The file /x/3.png cannot be opened.");
   EXPECT_TRUE(editor_->RecentFiles.contains("/x/3.png"));
+}
+
+// Recent files are told apart as the file system tells files apart: names that differ
+// in case are two files, and one file is one entry however it was reached (a name with
+// "." or "..", a linked folder, its full name), listed by the name it was last opened by.
+TEST_F(GraphicsEditorTest, RecentFilesHoldOneEntryPerFileAsTheFileSystemTellsThem) {
+  const QDir folder(folder_.path());
+  ASSERT_TRUE(folder.mkdir("photos"));
+  ASSERT_TRUE(QFile::link(folder.filePath("photos"), folder.filePath("linked")));
+  const QString upper = folder.filePath("photos/Photo.png");
+  const QString lower = folder.filePath("photos/photo.png");
+  Touch(upper);
+  Touch(lower);
+  ASSERT_NE(Open(upper, MakePicture(4, 4)), nullptr);
+  ASSERT_NE(Open(lower, MakePicture(4, 4)), nullptr);
+  EXPECT_EQ(editor_->RecentFiles, (QStringList{lower, upper}));
+
+  for (const QString& same : {folder.filePath("linked/photo.png"), folder.filePath("photos/./photo.png"),
+                              folder.filePath("linked/../photos/photo.png")}) {
+    ASSERT_NE(Open(upper, MakePicture(4, 4)), nullptr);
+    ASSERT_NE(Open(same, MakePicture(4, 4)), nullptr);
+    EXPECT_EQ(editor_->RecentFiles, (QStringList{same, upper}));
+    EXPECT_EQ(RecentItemTexts(), (QStringList{"&1 " + same, "&2 " + upper}));
+  }
+  // A name relative to the working folder.
+  const QString working = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(folder.filePath("photos")));
+  editor_->AddRecentFile(QStringLiteral("photo.png"));
+  ASSERT_TRUE(QDir::setCurrent(working));
+  EXPECT_EQ(editor_->RecentFiles, (QStringList{"photo.png", upper}));
+
+  // Files that are gone are told apart by their names as written, case included.
+  editor_->AddRecentFile(QStringLiteral("/gone/a.png"));
+  editor_->AddRecentFile(QStringLiteral("/gone/A.png"));
+  editor_->AddRecentFile(QStringLiteral("/gone/./a.png"));
+  EXPECT_EQ(editor_->RecentFiles, (QStringList{"/gone/./a.png", "/gone/A.png", "photo.png", upper}));
 }
 
 TEST_F(GraphicsEditorTest, BrowsingWalksTheFoldersImagesInNameOrderWithoutWrapping) {

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
+#include <QStringConverter>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -345,6 +347,42 @@ TEST(DemoScriptFile, AUtf8ScriptReadsItsTextsAsUtf8) {
   script.LoadFromBytes("\xEF\xBB\xBF[Info]\r\nTitle=Gr\xC3\xB6\xC3\x9F" "e\r\n[1049]\r\nKey=\xD0\x9F\xD1\x80\xD0\xB8\r\n");
   EXPECT_EQ(script.GetLocalizedValue("key"), QStringLiteral("При"));
   EXPECT_EQ(script.GetTitle(), QStringLiteral("Größe"));
+}
+
+// A script saved as UTF-16 or UTF-32 with its byte-order mark, as editors save
+// "Unicode" text, reads as the same script as its UTF-8 copy with the mark; saved, it
+// is that UTF-8 copy. Units that do not decode become U+FFFD.
+TEST(DemoScriptFile, AScriptInUtf16OrUtf32WithItsMarkReadsAsItsUtf8Copy) {
+  quill::ScopedLanguages languages{{1033, ""}, {1031, ""}};
+  const QString text = QStringLiteral(
+      "[Info]\r\nTitle=Tour\r\n[Script]\r\nMouseMove 40, 40\r\nMESSAGE \"%Gr\u00fc\u00dfe\", 2\r\n"
+      "[1031]\r\nTitle=Gro\u00dfe Tour \U0001F600\r\nGr\u00fc\u00dfe=\u00c4pfel \u2013 \u041f\u0440\u0438\r\n");
+  const QByteArray utf8 = "\xEF\xBB\xBF" + text.toUtf8();
+  TZelDemoScript expected;
+  expected.LoadFromBytes(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+  languages.Get().SetLanguage(1031);
+  ASSERT_EQ(expected.GetTitle(), QStringLiteral("Gro\u00dfe Tour \U0001F600"));
+
+  for (const QStringConverter::Encoding encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE,
+                                                    QStringConverter::Utf32LE, QStringConverter::Utf32BE}) {
+    SCOPED_TRACE(QStringConverter::nameForEncoding(encoding));
+    QStringEncoder encode(encoding, QStringConverter::Flag::WriteBom);
+    const QByteArray bytes = encode(text);
+    TZelDemoScript script;
+    script.LoadFromBytes(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    EXPECT_TRUE(script.Utf8);
+    EXPECT_EQ(script.SaveToBytes(), expected.SaveToBytes());
+    EXPECT_EQ(script.GetTitle(), expected.GetTitle());
+    EXPECT_EQ(script.GetScriptLines(), expected.GetScriptLines());
+  }
+
+  // UTF-16 LE with a lone surrogate in the title and an odd last byte.
+  const QByteArray damaged("\xFF\xFE[\0I\0n\0f\0o\0]\0\n\0T\0i\0t\0l\0e\0=\0a\0\x00\xD8" "b\0\n\0c", 37);
+  TZelDemoScript script;
+  script.LoadFromBytes(std::string_view(damaged.constData(), static_cast<size_t>(damaged.size())));
+  EXPECT_EQ(script.GetInfoValue("Title"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(SectionNames(script), (std::vector<std::string>{"Info", "Script"}));
+  EXPECT_EQ(script.GetSection(0).back(), "\xEF\xBF\xBD");
 }
 
 TEST(DemoScriptFile, UntrustedBytesLoadWithoutHarm) {

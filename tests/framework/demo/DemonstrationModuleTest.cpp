@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStringConverter>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -322,6 +324,42 @@ TEST_F(DemonstrationModuleTest, TheListFindsThePictureThatASingleByteScriptNames
     const QImage icon = form->DemoListView->item(i)->icon().pixmap(64, 64).toImage();
     EXPECT_EQ(icon.pixelColor(32, 32) == QColor(Qt::red), i < 3) << i;
   }
+}
+
+// Scripts saved as UTF-16 (either byte order) with the byte-order mark show in the
+// list with their titles and play from it as their UTF-8 copy does.
+TEST_F(DemonstrationModuleTest, TheListShowsAndPlaysUtf16ScriptsAsTheirUtf8Copy) {
+  auto* handlers = ZelApplication->NewComponent<Handlers>();
+  module_->RegisterIntCommand("Number", handlers, &Handlers::Number, 7);
+  const QString text = QStringLiteral("[Script]\r\nNumber 12\r\n[1033]\r\nTitle=Gr\u00fc\u00dfe \u2013 Tour\r\n");
+  QTemporaryDir folder;
+  const auto write = [&](const char* name, QStringConverter::Encoding encoding) {
+    QFile file(QDir(folder.path()).filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringEncoder(encoding, QStringConverter::Flag::WriteBom)(text));
+  };
+  write("a.dsc", QStringConverter::Utf8);
+  write("b.dsc", QStringConverter::Utf16LE);
+  write("c.dsc", QStringConverter::Utf16BE);
+  module_->DemoFolder = folder.path() + "/";
+  {
+    auto* form = ZelCreate<TZelDemonstrationForm>(nullptr, *module_);
+    std::unique_ptr<TZelDemonstrationForm> owned(form);
+    ASSERT_EQ(form->DemoListView->count(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(form->DemoListView->item(i)->text(), QStringLiteral("Gr\u00fc\u00dfe \u2013 Tour"));
+  }
+  for (int i = 0; i < 3; ++i) {
+    module_->LastDemoIndex = i;
+    QTimer::singleShot(0, [] {
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* form = qobject_cast<TZelDemonstrationForm*>(window)) form->StartButton->click();
+      }
+    });
+    module_->ShowDemoDialog();
+    StepToEnd();
+  }
+  EXPECT_EQ(handlers->calls, (std::vector<std::string>{"12", "12", "12"}));
+  EXPECT_FALSE(Texts().join("|").contains("Unknown"));
 }
 
 // The list's Start marks the demo as started from the list only when it plays; an

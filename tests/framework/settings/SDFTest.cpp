@@ -2,8 +2,10 @@
 
 #include <QBuffer>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "QtPrinters.h"
@@ -268,19 +270,21 @@ TEST(SDFReader, AFileCutInsideItsLastNodeKeepsEveryNodeReachable) {
   EXPECT_EQ(value, -5);
 }
 
-TEST(SDFReader, EveryCutOfARealFileLoadsAndKeepsTheEarlierNodes) {
+// Cut at every byte: the nodes before the cut read as written, and every value of the
+// node the cut falls into reads either whole, as written, or not at all.
+TEST(SDFReader, EveryCutOfAFileKeepsTheEarlierNodesAndNoValueReadsHalfWritten) {
   uint8_t dock[47];
-  for (int i = 0; i < 47; ++i) dock[i] = static_cast<uint8_t>(3 * i);
+  for (int i = 0; i < 47; ++i) dock[i] = static_cast<uint8_t>(3 * i + 1);
   const QUuid guids[] = {kEditorGuid, kMainWindowGuid, kHelpGuid};
   std::vector<size_t> nodeEnds;
   Bytes file;
   for (int n = 0; n < 3; ++n) {
     const Bytes node = Write([&](TZelSDFWriter& w) {
       w.BeginGuidNode(1, guids[n]);
-      w.BeginIntNode(1, n);
+      w.BeginIntNode(1, n + 5);
       w.WriteWideString(1, QStringLiteral("Ünïcode %1").arg(n));
       w.EndNode();
-      w.WriteInteger(2, 1000 + n);
+      w.WriteInteger(2, 0x01020304 + n);
       w.WriteBlob(3, dock, sizeof(dock));
       w.WriteByte(4, 1);
       w.EndNode();
@@ -293,55 +297,61 @@ TEST(SDFReader, EveryCutOfARealFileLoadsAndKeepsTheEarlierNodes) {
     SCOPED_TRACE(cut);
     const auto reader = Read(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut)));
     for (int n = 0; n < 3; ++n) {
-      if (nodeEnds[static_cast<size_t>(n)] > cut) break;
-      ASSERT_TRUE(reader->EnterGuidNode(1, guids[n]));
-      int32_t value = 0;
-      EXPECT_TRUE(reader->ReadInteger(2, value));
-      EXPECT_EQ(value, 1000 + n);
+      const bool whole = nodeEnds[static_cast<size_t>(n)] <= cut;
+      if (!reader->EnterGuidNode(1, guids[n])) {
+        EXPECT_FALSE(whole);
+        continue;
+      }
+      int32_t value = -7;
+      if (reader->ReadInteger(2, value) || whole) EXPECT_EQ(value, 0x01020304 + n);
       uint8_t copy[47] = {};
-      EXPECT_TRUE(reader->ReadBlob(3, copy, sizeof(copy)));
-      EXPECT_EQ(Bytes(copy, copy + 47), Bytes(dock, dock + 47));
-      ASSERT_TRUE(reader->EnterNode(1));
-      QString text;
-      EXPECT_TRUE(reader->ReadWideString(1, text));
-      EXPECT_EQ(text, QStringLiteral("Ünïcode %1").arg(n));
+      if (reader->ReadBlob(3, copy, sizeof(copy)) || whole) {
+        EXPECT_EQ(Bytes(copy, copy + 47), Bytes(dock, dock + 47));
+      }
+      bool flag = false;
+      if (reader->ReadBoolean(4, flag) || whole) EXPECT_TRUE(flag);
+      if (reader->EnterNode(1)) {
+        int32_t count = -7;
+        if (reader->ReadInteger(0, count) || whole) EXPECT_EQ(count, n + 5);
+        QString text;
+        if (reader->ReadWideString(1, text) || whole) EXPECT_EQ(text, QStringLiteral("Ünïcode %1").arg(n));
+        reader->LeaveNode();
+      } else {
+        EXPECT_FALSE(whole);
+      }
       reader->LeaveNode();
-      reader->LeaveNode();
-    }
-    // Whatever the cut, the reader is usable: lookups of the rest fail cleanly.
-    int32_t value = 0;
-    uint8_t copy[47];
-    QString text;
-    if (reader->EnterGuidNode(1, kHelpGuid)) {
-      reader->ReadInteger(2, value);
-      reader->ReadBlob(3, copy, sizeof(copy));
-      reader->ReadWideString(1, text);
     }
   }
 }
 
-TEST(SDFReader, SizesPastTheEndAllocateNothingAndReadAsAbsent) {
+// An element whose payload would end past the end of the stream was cut short or
+// states a wrong size: it is not kept and parsing stops there, before anything is
+// allocated from the size; what came before it stays.
+TEST(SDFReader, AnElementRunningPastTheEndIsNotKeptAndEndsTheParse) {
   // A text claiming 0xFFFFFFFB bytes, of which 4 exist.
   const auto hugeText = Read({0x57, 0x01, 0x0C, 0xFB, 0xFF, 0xFF, 0xFF, 'a', 0, 'b', 0});
   QString text = QStringLiteral("default");
   EXPECT_FALSE(hugeText->ReadWideString(1, text));
   EXPECT_EQ(text, QStringLiteral("default"));
-  EXPECT_EQ(hugeText->GetElementCount(), 1);
+  EXPECT_EQ(hugeText->GetElementCount(), 0);
 
-  const auto shortInteger = Read({0x55, 0x01, 0x05, 0x04, 0x78, 0x56});
-  int32_t value = 9;
-  EXPECT_FALSE(shortInteger->ReadInteger(1, value));
-  EXPECT_EQ(value, 9);
+  // An integer, then a 44-byte blob of which 3 bytes exist.
+  const auto shortBlob = Read({0x55, 0x01, 0x05, 0x04, 0x78, 0x56, 0x34, 0x12,  //
+                               0x55, 0x02, 0x0E, 0x2C, 1, 2, 3});
+  EXPECT_EQ(shortBlob->GetElementCount(), 1);
+  int32_t value = 0;
+  EXPECT_TRUE(shortBlob->ReadInteger(1, value));
+  EXPECT_EQ(value, 0x12345678);
+  uint8_t buffer[44];
+  std::fill(std::begin(buffer), std::end(buffer), 9);
+  EXPECT_FALSE(shortBlob->ReadBlob(2, buffer, sizeof(buffer)));
+  EXPECT_EQ(Bytes(buffer, buffer + 44), Bytes(44, 9));
 
-  // A cut-short blob copies the bytes that exist and leaves the rest.
-  const auto shortBlob = Read({0x55, 0x02, 0x0E, 0x08, 1, 2, 3});
-  uint8_t buffer[8] = {9, 9, 9, 9, 9, 9, 9, 9};
-  EXPECT_TRUE(shortBlob->ReadBlob(2, buffer, 8));
-  EXPECT_EQ(Bytes(buffer, buffer + 8), (Bytes{1, 2, 3, 9, 9, 9, 9, 9}));
-
-  // A node tag cut short matches no GUID.
+  // A node whose tag is cut short is not a node; one stating a tag longer than the
+  // rest of the file ends the parse too, with the values after it.
   const Bytes node = Write([](TZelSDFWriter& w) { w.BeginGuidNode(1, kHelpGuid); });
-  EXPECT_FALSE(Read(Bytes(node.begin(), node.end() - 1))->EnterGuidNode(1, kHelpGuid));
+  EXPECT_EQ(Read(Bytes(node.begin(), node.end() - 1))->GetElementCount(), 0);
+  EXPECT_EQ(Read({0xD5, 0x01, 0x0D, 0x20, 0x55, 0x01, 0x01, 0x01, 0x01})->GetElementCount(), 0);
 
   // A header whose fields are cut short is not an element.
   EXPECT_EQ(Read({0x75, 0x01, 0x02})->GetElementCount(), 0);
