@@ -6,16 +6,6 @@
 
 namespace quill {
 
-void BlendTextPixel(uint8_t* pixel, int32_t alpha, const TTextColouring& colouring) {
-  if (alpha == 0) return;
-  const uint8_t chosen[3] = {colouring.Blue, colouring.Green, colouring.Red};
-  for (int c = 0; c < 3; ++c) {
-    int32_t colour = chosen[c];
-    if (colouring.Mode == 1) colour = colouring.MaxInverse ? (pixel[c] >= 128 ? 0 : 255) : 255 - pixel[c];
-    pixel[c] = static_cast<uint8_t>(alpha == 255 ? colour : pixel[c] + ((alpha * (colour - pixel[c])) >> 8));
-  }
-}
-
 TTextBlend::TTextBlend(std::shared_ptr<const TTextStretch> stretch, const TRect& box, bool mirrorX, bool mirrorY,
                        const TTextColouring& colouring)
     : stretch_(std::move(stretch)), box_(box), mirrorX_(mirrorX), mirrorY_(mirrorY), colouring_(colouring) {}
@@ -32,8 +22,10 @@ void TTextBlend::operator()(int32_t y, const int32_t* columns, int32_t count, ui
   maskColumns.resize(under);
   alphas.resize(under);
   for (size_t i = 0; i < under; ++i) maskColumns[i] = mirrorX_ ? box_.Right - begin[i] - 1 : begin[i] - box_.Left;
-  stretch_->Row(mirrorY_ ? box_.Bottom - y - 1 : y - box_.Top, maskColumns.data(), static_cast<int32_t>(under),
-                alphas.data());
+  if (!stretch_->Row(mirrorY_ ? box_.Bottom - y - 1 : y - box_.Top, maskColumns.data(),
+                     static_cast<int32_t>(under), alphas.data())) {
+    return;  // no ink on this row
+  }
   uint8_t* pixel = pixels + (begin - columns) * 3;
   for (size_t i = 0; i < under; ++i, pixel += 3) BlendTextPixel(pixel, alphas[i], colouring_);
 }

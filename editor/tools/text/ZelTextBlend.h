@@ -33,7 +33,15 @@ struct TTextColouring {
 };
 
 // Pixel (B, G, R) blended toward Colouring's colour for it by Alpha (0..255).
-void BlendTextPixel(uint8_t* pixel, int32_t alpha, const TTextColouring& colouring);
+inline void BlendTextPixel(uint8_t* pixel, int32_t alpha, const TTextColouring& colouring) {
+  if (alpha == 0) return;
+  const uint8_t chosen[3] = {colouring.Blue, colouring.Green, colouring.Red};
+  for (int c = 0; c < 3; ++c) {
+    int32_t colour = chosen[c];
+    if (colouring.Mode == 1) colour = colouring.MaxInverse ? (pixel[c] >= 128 ? 0 : 255) : 255 - pixel[c];
+    pixel[c] = static_cast<uint8_t>(alpha == 255 ? colour : pixel[c] + ((alpha * (colour - pixel[c])) >> 8));
+  }
+}
 
 class TTextBlend {
  public:

@@ -11,7 +11,7 @@
 // whole stretched mask holds there.
 //
 // Row costs the mask columns under the asked columns times the row's taps, plus each
-// asked column's taps; the tables hold the box's width and height in lists of a few
+// asked column's taps (two, fixed, when enlarging); the tables hold the box's width and height in lists of a few
 // taps each (more when reducing: together about twice the mask's width and height).
 // Immutable once made: Row may run on several threads at once.
 
@@ -32,18 +32,29 @@ class TTextStretch {
   // Mask (Grayscale8, at least 1 x 1) stretched to Width x Height (each at least 1).
   TTextStretch(const QImage& mask, int32_t width, int32_t height);
 
-  int32_t Width() const { return static_cast<int32_t>(columns_.size()); }
-  int32_t Height() const { return static_cast<int32_t>(rows_.size()); }
+  int32_t Width() const { return columns_.Size(); }
+  int32_t Height() const { return rows_.Size(); }
 
   // Out[i] := the stretched mask's value at (Columns[i], Row), for Count columns that
   // lie in 0..Width - 1 and run in one direction (rising or falling); Row in
-  // 0..Height - 1.
-  void Row(int32_t row, const int32_t* columns, int32_t count, uint8_t* out) const;
+  // 0..Height - 1. False, with Out untouched, when every one of them is 0.
+  bool Row(int32_t row, const int32_t* columns, int32_t count, uint8_t* out) const;
 
  private:
+  // One axis's contributor lists, one after the other: list I is Taps[Start[I]] up to
+  // Taps[Start[I + 1]]. Where no list has more than two taps (enlarging), every list
+  // has two (a missing one weighs 0), so that list I is Taps[2 I] and Taps[2 I + 1].
+  struct TTable {
+    explicit TTable(const std::vector<TContributorList>& lists);
+    int32_t Size() const { return static_cast<int32_t>(Start.size()) - 1; }
+    std::vector<int32_t> Start;
+    std::vector<TContributor> Taps;
+    bool Pairs = true;
+  };
+
   QImage mask_;
-  std::vector<TContributorList> columns_;
-  std::vector<TContributorList> rows_;
+  TTable columns_;
+  TTable rows_;
 };
 
 }  // namespace quill

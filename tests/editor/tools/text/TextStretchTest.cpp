@@ -65,7 +65,7 @@ TEST(TextStretch, AnyColumnsOfARowAreTheResizesValues) {
       for (int32_t x = 1; x < size.width; x += 3) third.push_back(x);
       for (int32_t x = size.width - 1; x >= 0; --x) backwards.push_back(x);
       for (const std::vector<int32_t>* columns : {&all, &third, &backwards}) {
-        std::vector<uint8_t> values(columns->size());
+        std::vector<uint8_t> values(columns->size(), 0);
         stretch.Row(row, columns->data(), static_cast<int32_t>(columns->size()), values.data());
         for (size_t i = 0; i < columns->size(); ++i) {
           ASSERT_EQ(values[i], expected[static_cast<size_t>(row * size.width + (*columns)[i])])
