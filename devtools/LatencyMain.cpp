@@ -25,9 +25,10 @@
 // painted; reference djpeg), resize (to half with the Resize tool; reference
 // bench/resize_vs_pillow.py), zoom-fit and zoom-1to1 (the plus key), original (O
 // pressed and released at fit, over a stroke), scroll (Space-drag at 1:1), bc-slider (a
-// Brightness & Contrast slider stepped by its arrow keys at fit, the view watched),
+// Brightness & Contrast slider stepped by its arrow keys at fit, the view watched; its
+// bc-first line times the click on the slider that begins the change, once a start),
 // text-key (a key typed into the text tool's text while a box over most of the photo
-// shows it, the box watched), memory (the program's peak resident memory, VmHWM, with
+// shows it, the box watched; text-first times the first letter), memory (the program's peak resident memory, VmHWM, with
 // the photo open and after 200 strokes of 300 photo pixels each, printed on a line of
 // its own). bc-slider and text-key start the program afresh after their runs.
 //
@@ -678,9 +679,9 @@ std::vector<std::pair<int, int>> TLatency::PanelRows(int left, int right) {
 }
 
 // The Brightness & Contrast tool with its options shown (the link below its Auto
-// Correction button), the brightness slider clicked once (which begins the preview)
-// and then stepped by Right and Left in turn, each step timed to the change in a strip
-// across the view.
+// Correction button), the brightness slider clicked once (which begins the preview;
+// timed as bc-first) and then stepped by Right and Left in turn, each step timed to
+// the change in a strip across the view.
 void TLatency::BrightnessSteps(int runs) {
   if (!ClickTool(3)) return;
   // Title, Auto Correction and the link, along the panel's left.
@@ -700,7 +701,7 @@ void TLatency::BrightnessSteps(int runs) {
   }
   const int sliderY = (rows[3].first + rows[3].second) / 2;
   const TScreenRect strip{view_.X + view_.Width / 4, view_.Y + view_.Height / 2, view_.Width / 2, 4};
-  Timed(strip, [&] { Click(panel_.X + panel_.Width / 3, sliderY); }, 20000);
+  Row("bc-first").Times.push_back(Timed(strip, [&] { Click(panel_.X + panel_.Width / 3, sliderY); }, 20000));
   Settle(view_, 300);
   for (int i = 0; i < runs && !RowExpired(); ++i) {
     Settle(strip, 100);
@@ -713,8 +714,8 @@ void TLatency::BrightnessSteps(int runs) {
 
 // The text tool's box dragged over the middle three fifths of the photo's width and a
 // third of its height, the text box of the panel (its largest white area) clicked and
-// one letter typed; then each further letter typed is timed to the change in a strip
-// across the box.
+// one letter typed (timed as text-first); then each further letter typed is timed to
+// the change in a strip across the box.
 void TLatency::TextKeys(int runs) {
   if (!ClickTool(7)) return;
   const int left = picture_.X + picture_.Width / 5, right = picture_.X + picture_.Width * 4 / 5;
@@ -742,7 +743,7 @@ void TLatency::TextKeys(int runs) {
   Pause(200);
   const TScreenRect box{left + 4, top + 4, right - left - 8, bottom - top - 8};
   const TScreenRect strip{box.X, box.Y + box.Height / 2, box.Width, 4};
-  Timed(box, [&] { x_.TapKey(XK_Q); }, 20000);
+  Row("text-first").Times.push_back(Timed(box, [&] { x_.TapKey(XK_Q); }, 20000));
   const std::string letters = "uillmere on the hill";
   for (int i = 0; i < runs && !RowExpired(); ++i) {
     Settle(box, 100);

@@ -99,7 +99,7 @@ void GatherRow(const uint8_t* __restrict source, const int32_t* __restrict offse
 // Filter when one is given. False, with nothing painted, where the painter is not
 // such a plain image painter or Qt would sample otherwise.
 bool PaintIntoImage(QPainter& painter, const TZelPixels& pixels, const TRect& part, const QRectF& target,
-                    const TRect& visible, const TPixelRowFilter* filter) {
+                    const TRect& visible, const TPixelRowFilter& filter) {
   QPaintDevice* device = painter.device();
   if (device == nullptr || device->devType() != QInternal::Image) return false;
   QImage& image = *static_cast<QImage*>(device);
@@ -118,16 +118,19 @@ bool PaintIntoImage(QPainter& painter, const TZelPixels& pixels, const TRect& pa
   const int lastColumn = static_cast<int>(part.Width()) - 1;
   const int lastRow = static_cast<int>(part.Height()) - 1;
   thread_local std::vector<int32_t> columns;  // byte offsets of one span's samples
-  thread_local std::vector<int32_t> sourceColumns;  // the same as source columns, for Filter
+  thread_local std::vector<int32_t> sourceColumns;  // the same samples as source columns, for Filter
   for (const QRect& rect : region) {
     for (int x0 = rect.left(); x0 <= rect.right(); x0 += kSpanBuffer) {
       const int length = std::min(kSpanBuffer, rect.right() + 1 - x0);
       columns.resize(static_cast<size_t>(length));
       int fx = scale.FirstColumn(x0);
       for (int i = 0; i < length; ++i, fx += scale.Step) columns[static_cast<size_t>(i)] = std::clamp(fx >> 16, 0, lastColumn) * 3;
-      if (filter != nullptr) {
+      if (filter) {
         sourceColumns.resize(static_cast<size_t>(length));
-        for (int i = 0; i < length; ++i) sourceColumns[static_cast<size_t>(i)] = part.Left + columns[static_cast<size_t>(i)] / 3;
+        fx = scale.FirstColumn(x0);
+        for (int i = 0; i < length; ++i, fx += scale.Step) {
+          sourceColumns[static_cast<size_t>(i)] = part.Left + std::clamp(fx >> 16, 0, lastColumn);
+        }
       }
       // At 1:1 the samples are one run of the source row.
       const bool run = columns.back() - columns.front() == 3 * (length - 1);
@@ -151,7 +154,7 @@ bool PaintIntoImage(QPainter& painter, const TZelPixels& pixels, const TRect& pa
             } else {
               GatherRow(source, offsets, length, out);
             }
-            if (filter != nullptr) (*filter)(part.Top + row, filterColumns, length, out);
+            if (filter) filter(part.Top + row, filterColumns, length, out);
           }
           previousRow = row;
           previous = out;
@@ -166,16 +169,11 @@ bool PaintIntoImage(QPainter& painter, const TZelPixels& pixels, const TRect& pa
 
 bool TRasterSurface::PaintPixels(const TZelPixels& pixels, const TRect& destRect,
                                  const TRect& sourceRect, const TRect& clipRect) {
-  return Paint(pixels, destRect, sourceRect, clipRect, nullptr);
+  return PaintFilteredPixels(pixels, destRect, sourceRect, clipRect, {});
 }
 
 bool TRasterSurface::PaintFilteredPixels(const TZelPixels& pixels, const TRect& destRect, const TRect& sourceRect,
                                          const TRect& clipRect, const TPixelRowFilter& filter) {
-  return Paint(pixels, destRect, sourceRect, clipRect, filter ? &filter : nullptr);
-}
-
-bool TRasterSurface::Paint(const TZelPixels& pixels, const TRect& destRect, const TRect& sourceRect,
-                           const TRect& clipRect, const TPixelRowFilter* filter) {
   if (!Readable(pixels) || destRect.IsEmpty() || sourceRect.IsEmpty() ||
       !(IntersectRect(sourceRect, pixels.GetBounds()) == sourceRect) || !painter_.isActive()) {
     return false;
@@ -200,13 +198,13 @@ bool TRasterSurface::Paint(const TZelPixels& pixels, const TRect& destRect, cons
                       part.Width() / scaleX, part.Height() / scaleY);
   if (PaintIntoImage(painter_, pixels, part, target, visible, filter)) return true;
   QImage image = WrapPixels(pixels, part);
-  if (filter != nullptr) {
+  if (filter) {
     // Qt samples the part itself: every pixel of it goes through the filter first.
     image = image.copy();
     std::vector<int32_t> columns(static_cast<size_t>(part.Width()));
     for (size_t i = 0; i < columns.size(); ++i) columns[i] = part.Left + static_cast<int32_t>(i);
     for (int row = 0; row < image.height(); ++row) {
-      (*filter)(part.Top + row, columns.data(), static_cast<int32_t>(part.Width()), image.scanLine(row));
+      filter(part.Top + row, columns.data(), static_cast<int32_t>(part.Width()), image.scanLine(row));
     }
   }
   painter_.save();

@@ -39,9 +39,6 @@ class TRasterSurface : public TZelDeviceContext {
   bool PrintPixels(const TZelPixels& pixels, const TRect& rect) override;
 
  private:
-  bool Paint(const TZelPixels& pixels, const TRect& destRect, const TRect& sourceRect, const TRect& clipRect,
-             const TPixelRowFilter* filter);
-
   QPainter& painter_;
 };
 
