@@ -268,6 +268,27 @@ TEST_F(BrightnessContrastToolTest, AnotherToolsOperationIsCommittedBeforeThisToo
   EXPECT_EQ(Live(document), start);
 }
 
+// The next operation's start keeps a step made just before it: the whole image then
+// holds exactly what the view showed, as one undo step of its own.
+TEST_F(BrightnessContrastToolTest, AStepEndedByTheNextOperationIsKeptExactly) {
+  TZelGraphicsDocument* document = Open(QStringLiteral("/photos/a.png"), MakePicture(60, 40));
+  ASSERT_NE(document, nullptr);
+  const QImage start = Live(document);
+  tool_->Select();
+  tool_->SetContrast(70);
+  const QImage shown = Shown(document);
+  ASSERT_TRUE(other_->BeginOperation(View()));
+  EXPECT_FALSE(tool_->OperationRunning());
+  EXPECT_EQ(Live(document), shown);
+  other_->InvertRect({0, 0, 10, 10});
+  other_->EndOperation();
+  ASSERT_EQ(document->GetHistory().GetCount(), 2);
+  editor_->UndoClick();
+  EXPECT_EQ(Live(document), shown);
+  editor_->UndoClick();
+  EXPECT_EQ(Live(document), start);
+}
+
 TEST_F(BrightnessContrastToolTest, ScriptCommandsDoNothingWithoutADocument) {
   Command(QStringLiteral("BRIGHTNESS"), 60);
   Command(QStringLiteral("AUTOCORRECTION"), 0);
