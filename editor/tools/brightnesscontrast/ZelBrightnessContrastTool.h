@@ -38,7 +38,6 @@
 #include <cstdint>
 
 #include "LevelTable.h"
-
 #include "ZelForms.h"
 #include "ZelFramedTool.h"
 #include "ZelGraphicsTool.h"
