@@ -21,13 +21,24 @@ void TTextBlend::operator()(int32_t y, const int32_t* columns, int32_t count, ui
   const auto under = static_cast<size_t>(end - begin);
   maskColumns.resize(under);
   alphas.resize(under);
-  for (size_t i = 0; i < under; ++i) maskColumns[i] = mirrorX_ ? box_.Right - begin[i] - 1 : begin[i] - box_.Left;
+  int32_t* maskColumn = maskColumns.data();
+  const int32_t left = box_.Left;
+  const int32_t last = box_.Right - 1;
+  if (mirrorX_) {
+    for (size_t i = 0; i < under; ++i) maskColumn[i] = last - begin[i];
+  } else {
+    for (size_t i = 0; i < under; ++i) maskColumn[i] = begin[i] - left;
+  }
   if (!stretch_->Row(mirrorY_ ? box_.Bottom - y - 1 : y - box_.Top, maskColumns.data(),
                      static_cast<int32_t>(under), alphas.data())) {
     return;  // no ink on this row
   }
+  const uint8_t* alpha = alphas.data();
+  const TTextColouring colouring = colouring_;
   uint8_t* pixel = pixels + (begin - columns) * 3;
-  for (size_t i = 0; i < under; ++i, pixel += 3) BlendTextPixel(pixel, alphas[i], colouring_);
+  for (size_t i = 0; i < under; ++i, pixel += 3) {
+    if (alpha[i] != 0) BlendTextPixel(pixel, alpha[i], colouring);
+  }
 }
 
 }  // namespace quill

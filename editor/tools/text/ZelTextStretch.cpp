@@ -5,7 +5,10 @@
 namespace quill {
 
 TTextStretch::TTable::TTable(const std::vector<TContributorList>& lists) {
-  for (const TContributorList& list : lists) Pairs = Pairs && list.size() <= 2;
+  for (const TContributorList& list : lists) {
+    Pairs = Pairs && list.size() <= 2;
+    for (const TContributor& tap : list) Pairs = Pairs && tap.Weight >= 0;
+  }
   Start.reserve(lists.size() + 1);
   Start.push_back(0);
   for (const TContributorList& list : lists) {
@@ -47,21 +50,24 @@ bool TTextStretch::Row(int32_t row, const int32_t* columns, int32_t count, uint8
     }
   }
   if (ink == 0) return false;
-  // Across: each asked column's taps over those sums, in units of 1/65536. A list
-  // whose rounding was evened out on one tap may reach just beyond 0..255.
-  sums -= low;
+  // Across: each asked column's taps over those sums, in units of 1/65536.
+  const int32_t* __restrict across = sums - low;
+  const int32_t* __restrict asked = columns;
+  uint8_t* __restrict values = out;
   if (columns_.Pairs) {
+    // Two weights of at least 0 that add up to 256 keep every value within 0..255.
+    const TContributor* __restrict pairs = taps;
     for (int32_t i = 0; i < count; ++i) {
-      const TContributor* pair = taps + 2 * columns[i];
-      const int32_t sum = pair[0].Weight * sums[pair[0].Pos] + pair[1].Weight * sums[pair[1].Pos];
-      out[i] = static_cast<uint8_t>(std::clamp(sum >> 16, 0, 255));
+      const TContributor* pair = pairs + 2 * asked[i];
+      values[i] = static_cast<uint8_t>((pair[0].Weight * across[pair[0].Pos] + pair[1].Weight * across[pair[1].Pos]) >> 16);
     }
   } else {
+    // A list whose rounding was evened out on one tap may reach just beyond 0..255.
     for (int32_t i = 0; i < count; ++i) {
-      const int32_t column = columns[i];
+      const int32_t column = asked[i];
       int32_t sum = 0;
-      for (int32_t k = start[column]; k < start[column + 1]; ++k) sum += taps[k].Weight * sums[taps[k].Pos];
-      out[i] = static_cast<uint8_t>(std::clamp(sum >> 16, 0, 255));
+      for (int32_t k = start[column]; k < start[column + 1]; ++k) sum += taps[k].Weight * across[taps[k].Pos];
+      values[i] = static_cast<uint8_t>(std::clamp(sum >> 16, 0, 255));
     }
   }
   return true;

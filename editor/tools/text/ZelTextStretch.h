@@ -42,8 +42,9 @@ class TTextStretch {
 
  private:
   // One axis's contributor lists, one after the other: list I is Taps[Start[I]] up to
-  // Taps[Start[I + 1]]. Where no list has more than two taps (enlarging), every list
-  // has two (a missing one weighs 0), so that list I is Taps[2 I] and Taps[2 I + 1].
+  // Taps[Start[I + 1]]. Where no list has more than two taps (enlarging) and no weight
+  // is below 0, every list has two (a missing one weighs 0), so that list I is
+  // Taps[2 I] and Taps[2 I + 1].
   struct TTable {
     explicit TTable(const std::vector<TContributorList>& lists);
     int32_t Size() const { return static_cast<int32_t>(Start.size()) - 1; }
