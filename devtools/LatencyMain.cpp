@@ -24,9 +24,13 @@
 // reference jpegtran -rotate 90 -copy all), open (File > Open, Enter to the photo
 // painted; reference djpeg), resize (to half with the Resize tool; reference
 // bench/resize_vs_pillow.py), zoom-fit and zoom-1to1 (the plus key), original (O
-// pressed and released at fit, over a stroke), scroll (Space-drag at 1:1), memory (the
-// program's peak resident memory, VmHWM, with the photo open and after 200 strokes of
-// 300 photo pixels each, printed on a line of its own).
+// pressed and released at fit, over a stroke), scroll (Space-drag at 1:1), bc-slider (a
+// Brightness & Contrast slider stepped by its arrow keys at fit, the view watched; its
+// bc-first line times the click on the slider that begins the change, once a start),
+// text-key (a key typed into the text tool's text while a box over most of the photo
+// shows it, the box watched; text-first times the first letter), memory (the program's peak resident memory, VmHWM, with
+// the photo open and after 200 strokes of 300 photo pixels each, printed on a line of
+// its own). bc-slider and text-key start the program afresh after their runs.
 //
 // --make-photo writes a 6000 x 4000 JPEG (quality 90) of SOURCE enlarged with the
 // Lanczos resampler, by default the bundled sample portrait.
@@ -250,6 +254,7 @@ class TLatency {
   void FocusView();
   bool ClickTool(int index);
   bool PanelControl(size_t index, int& x, int& y);
+  std::vector<std::pair<int, int>> PanelRows(int left, int right);
   void Shot(const std::string& name);
   TRow& Row(const std::string& name, const std::string& reference = {});
 
@@ -265,6 +270,8 @@ class TLatency {
   void Zooms(const std::string& name, int runs);
   void Original(int runs);
   void Scroll(int moves);
+  void BrightnessSteps(int runs);
+  void TextKeys(int runs);
   void Memory();
 
   TXSession& x_;
@@ -655,6 +662,99 @@ bool TLatency::PanelControl(size_t index, int& x, int& y) {
   return true;
 }
 
+// The rows of the panel below the toolbar in which any pixel between the columns Left
+// and Right (from the panel's left) differs from the panel's background, as [first,
+// last] screen rows; rows less than 3 apart are one.
+std::vector<std::pair<int, int>> TLatency::PanelRows(int left, int right) {
+  const TScreenRect band{panel_.X + left, toolbarBottom_, right - left, height_ - 40 - toolbarBottom_};
+  const std::vector<uint32_t> pixels = x_.Grab(band);
+  const uint32_t background = x_.Grab({width_ - 6, toolbarBottom_, 1, 1})[0];
+  std::vector<uint32_t> marks(static_cast<size_t>(band.Height), background);
+  for (int y = 0; y < band.Height; ++y)
+    for (int x = 0; x < band.Width; ++x)
+      if (pixels[static_cast<size_t>(y) * band.Width + x] != background) marks[static_cast<size_t>(y)] = 0;
+  auto rows = Runs(marks, background, 3);
+  for (auto& [first, last] : rows) first += band.Y, last += band.Y;
+  return rows;
+}
+
+// The Brightness & Contrast tool with its options shown (the link below its Auto
+// Correction button), the brightness slider clicked once (which begins the preview;
+// timed as bc-first) and then stepped by Right and Left in turn, each step timed to
+// the change in a strip across the view.
+void TLatency::BrightnessSteps(int runs) {
+  if (!ClickTool(3)) return;
+  // Title, Auto Correction and the link, along the panel's left.
+  auto rows = PanelRows(20, 120);
+  if (rows.size() != 3) {
+    std::fprintf(stderr, "quill-latency: cannot find the Brightness & Contrast options link\n");
+    return;
+  }
+  Click(panel_.X + 60, (rows[2].first + rows[2].second) / 2);
+  Pause(300);
+  // Then: title, Auto Correction, the brightness label and slider, the contrast label
+  // and slider, ...
+  rows = PanelRows(20, 120);
+  if (rows.size() < 6) {
+    std::fprintf(stderr, "quill-latency: cannot find the brightness slider\n");
+    return;
+  }
+  const int sliderY = (rows[3].first + rows[3].second) / 2;
+  const TScreenRect strip{view_.X + view_.Width / 4, view_.Y + view_.Height / 2, view_.Width / 2, 4};
+  Row("bc-first").Times.push_back(Timed(strip, [&] { Click(panel_.X + panel_.Width / 3, sliderY); }, 20000));
+  Settle(view_, 300);
+  for (int i = 0; i < runs && !RowExpired(); ++i) {
+    Settle(strip, 100);
+    Row("bc-slider").Times.push_back(Timed(strip, [&] { x_.TapKey(i % 2 == 0 ? XK_Right : XK_Left); }));
+  }
+  Settle(view_, 100);
+  Shot("bc-slider");
+  Restart();
+}
+
+// The text tool's box dragged over the middle three fifths of the photo's width and a
+// third of its height, the text box of the panel (its largest white area) clicked and
+// one letter typed (timed as text-first); then each further letter typed is timed to
+// the change in a strip across the box.
+void TLatency::TextKeys(int runs) {
+  if (!ClickTool(7)) return;
+  const int left = picture_.X + picture_.Width / 5, right = picture_.X + picture_.Width * 4 / 5;
+  const int top = picture_.Y + picture_.Height / 3, bottom = picture_.Y + picture_.Height * 2 / 3;
+  x_.Move(left, top);
+  x_.Button(1, true);
+  for (int step = 1; step <= 20; ++step) {
+    x_.Move(left + (right - left) * step / 20, top + (bottom - top) * step / 20);
+    Pause(8);
+  }
+  x_.Button(1, false);
+  Pause(200);
+  const int memoX = panel_.X + panel_.Width / 2;
+  const std::vector<uint32_t> column = x_.Grab({memoX, toolbarBottom_, 1, height_ - toolbarBottom_});
+  int best = -1, bestLength = 0;
+  for (int y = 0, run = 0; y < static_cast<int>(column.size()); ++y) {
+    run = column[static_cast<size_t>(y)] == 0xFFFFFF ? run + 1 : 0;
+    if (run > bestLength) bestLength = run, best = y - run / 2;
+  }
+  if (bestLength < 40) {
+    std::fprintf(stderr, "quill-latency: cannot find the text tool's text box\n");
+    return;
+  }
+  Click(memoX, toolbarBottom_ + best);
+  Pause(200);
+  const TScreenRect box{left + 4, top + 4, right - left - 8, bottom - top - 8};
+  const TScreenRect strip{box.X, box.Y + box.Height / 2, box.Width, 4};
+  Row("text-first").Times.push_back(Timed(box, [&] { x_.TapKey(XK_Q); }, 20000));
+  const std::string letters = "uillmere on the hill";
+  for (int i = 0; i < runs && !RowExpired(); ++i) {
+    Settle(box, 100);
+    const char letter = letters[static_cast<size_t>(i) % letters.size()];
+    Row("text-key").Times.push_back(Timed(strip, [&] { x_.TapKey(static_cast<unsigned char>(letter)); }));
+  }
+  Settle(box, 100);
+  Shot("text-key");
+  Restart();
+}
+
 // Rotate Right (the first of the Rotation tool's buttons), then a lossless Save As.
 void TLatency::TurnSaves(int runs) {
   if (!ClickTool(4)) return;
@@ -902,6 +1002,8 @@ void TLatency::Run(const std::set<std::string>& rows, int runs, double limit) {
   row({"scroll"}, [&] { Scroll(std::max(40, runs)); });
   row({"resize"}, [&] { Resizes(runs); });
   row({"turn-save"}, [&] { TurnSaves(runs); });
+  row({"bc-slider"}, [&] { BrightnessSteps(runs); });
+  row({"text-key"}, [&] { TextKeys(runs); });
   row({"memory"}, [&] { Memory(); });
 }
 

@@ -95,10 +95,11 @@ void GatherRow(const uint8_t* __restrict source, const int32_t* __restrict offse
 
 // Paints Part of Pixels into Target on the painter's own 24-bit image, straight into
 // its memory, with the pixels Qt's drawImage gives (see TNearestScale) but without
-// its conversion of every pixel to 32 bits and back. False, with nothing painted,
-// where the painter is not such a plain image painter or Qt would sample otherwise.
+// its conversion of every pixel to 32 bits and back; each row sampled passes through
+// Filter when one is given. False, with nothing painted, where the painter is not
+// such a plain image painter or Qt would sample otherwise.
 bool PaintIntoImage(QPainter& painter, const TZelPixels& pixels, const TRect& part, const QRectF& target,
-                    const TRect& visible) {
+                    const TRect& visible, const TPixelRowFilter& filter) {
   QPaintDevice* device = painter.device();
   if (device == nullptr || device->devType() != QInternal::Image) return false;
   QImage& image = *static_cast<QImage*>(device);
@@ -117,18 +118,27 @@ bool PaintIntoImage(QPainter& painter, const TZelPixels& pixels, const TRect& pa
   const int lastColumn = static_cast<int>(part.Width()) - 1;
   const int lastRow = static_cast<int>(part.Height()) - 1;
   thread_local std::vector<int32_t> columns;  // byte offsets of one span's samples
+  thread_local std::vector<int32_t> sourceColumns;  // the same samples as source columns, for Filter
   for (const QRect& rect : region) {
     for (int x0 = rect.left(); x0 <= rect.right(); x0 += kSpanBuffer) {
       const int length = std::min(kSpanBuffer, rect.right() + 1 - x0);
       columns.resize(static_cast<size_t>(length));
       int fx = scale.FirstColumn(x0);
       for (int i = 0; i < length; ++i, fx += scale.Step) columns[static_cast<size_t>(i)] = std::clamp(fx >> 16, 0, lastColumn) * 3;
+      if (filter) {
+        sourceColumns.resize(static_cast<size_t>(length));
+        fx = scale.FirstColumn(x0);
+        for (int i = 0; i < length; ++i, fx += scale.Step) {
+          sourceColumns[static_cast<size_t>(i)] = part.Left + std::clamp(fx >> 16, 0, lastColumn);
+        }
+      }
       // At 1:1 the samples are one run of the source row.
       const bool run = columns.back() - columns.front() == 3 * (length - 1);
       // A whole view of a large photo is bound by how fast one core reads its rows:
       // bands of rows of at least kBandPixels go to a few threads. They read this
       // thread's columns through Offsets (each thread has its own thread_local).
       const int32_t* offsets = columns.data();
+      const int32_t* filterColumns = sourceColumns.data();
       RunRowBands(rect.top(), rect.bottom() + 1, kBandPixels / length, [&](int top, int bottom) {
         int previousRow = -1;
         const uint8_t* previous = nullptr;
@@ -144,6 +154,7 @@ bool PaintIntoImage(QPainter& painter, const TZelPixels& pixels, const TRect& pa
             } else {
               GatherRow(source, offsets, length, out);
             }
+            if (filter) filter(part.Top + row, filterColumns, length, out);
           }
           previousRow = row;
           previous = out;
@@ -158,6 +169,11 @@ bool PaintIntoImage(QPainter& painter, const TZelPixels& pixels, const TRect& pa
 
 bool TRasterSurface::PaintPixels(const TZelPixels& pixels, const TRect& destRect,
                                  const TRect& sourceRect, const TRect& clipRect) {
+  return PaintFilteredPixels(pixels, destRect, sourceRect, clipRect, {});
+}
+
+bool TRasterSurface::PaintFilteredPixels(const TZelPixels& pixels, const TRect& destRect, const TRect& sourceRect,
+                                         const TRect& clipRect, const TPixelRowFilter& filter) {
   if (!Readable(pixels) || destRect.IsEmpty() || sourceRect.IsEmpty() ||
       !(IntersectRect(sourceRect, pixels.GetBounds()) == sourceRect) || !painter_.isActive()) {
     return false;
@@ -180,11 +196,21 @@ bool TRasterSurface::PaintPixels(const TZelPixels& pixels, const TRect& destRect
   const QRectF target(destRect.Left + (part.Left - sourceRect.Left) / scaleX,
                       destRect.Top + (part.Top - sourceRect.Top) / scaleY,
                       part.Width() / scaleX, part.Height() / scaleY);
-  if (PaintIntoImage(painter_, pixels, part, target, visible)) return true;
+  if (PaintIntoImage(painter_, pixels, part, target, visible, filter)) return true;
+  QImage image = WrapPixels(pixels, part);
+  if (filter) {
+    // Qt samples the part itself: every pixel of it goes through the filter first.
+    image = image.copy();
+    std::vector<int32_t> columns(static_cast<size_t>(part.Width()));
+    for (size_t i = 0; i < columns.size(); ++i) columns[i] = part.Left + static_cast<int32_t>(i);
+    for (int row = 0; row < image.height(); ++row) {
+      filter(part.Top + row, columns.data(), static_cast<int32_t>(part.Width()), image.scanLine(row));
+    }
+  }
   painter_.save();
   painter_.setClipRect(ToQRect(visible), Qt::IntersectClip);
   painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter_.drawImage(target, WrapPixels(pixels, part));
+  painter_.drawImage(target, image);
   painter_.restore();
   return true;
 }

@@ -6,7 +6,9 @@
 // window shows, not what the photograph holds. Where the painter paints on a 24-bit
 // image (the view's canvas) without a transformation, that part is scaled straight
 // into the image's memory, pixel for pixel as Qt's own drawing would give it, without
-// Qt's conversion of every pixel to 32 bits and back.
+// Qt's conversion of every pixel to 32 bits and back. A filtered paint passes each row
+// it samples through the filter (ZelBitmap.h) as it goes, so only the pixels shown are
+// filtered; where Qt samples, the visible part of the source is filtered whole first.
 
 #ifndef QUILL_PLATFORM_RASTERSURFACE_H_
 #define QUILL_PLATFORM_RASTERSURFACE_H_
@@ -28,6 +30,9 @@ class TRasterSurface : public TZelDeviceContext {
   // inactive painter; true when everything visible was painted (also when nothing is).
   bool PaintPixels(const TZelPixels& pixels, const TRect& destRect, const TRect& sourceRect,
                    const TRect& clipRect) override;
+  // The same, each sampled row passed through Filter (none when it is empty).
+  bool PaintFilteredPixels(const TZelPixels& pixels, const TRect& destRect, const TRect& sourceRect,
+                           const TRect& clipRect, const TPixelRowFilter& filter) override;
 
   // Prints the whole of Pixels scaled smoothly into Rect of the painter's page, compressed
   // without loss where the page is a PDF file.

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -229,6 +230,15 @@ class TZelPixelMask {
 
 namespace quill {
 
+// Changes, in place, Count painted pixels (3 bytes each, B, G, R, from Pixels on) that
+// a paint took from source row Y at the source columns Columns[0..Count - 1], which
+// never decrease: a change to the source that is shown without being made in it. Each
+// pixel's result may depend only on its source pixel and its source position, so that
+// painting through the filter shows the change made to every source pixel and then
+// sampled. A paint may call it for several rows at once from several threads: it must
+// only read what it was made from.
+using TPixelRowFilter = std::function<void(int32_t y, const int32_t* columns, int32_t count, uint8_t* pixels)>;
+
 // A paint target: a window's canvas or a printer's page. The platform layer implements
 // it; the core only hands it pixels, so it needs no windowing code of its own.
 class TZelDeviceContext {
@@ -238,6 +248,9 @@ class TZelDeviceContext {
   // into DestRect, changing nothing outside ClipRect. False when nothing could be painted.
   virtual bool PaintPixels(const TZelPixels& pixels, const TRect& destRect,
                            const TRect& sourceRect, const TRect& clipRect) = 0;
+  // The same, every painted pixel passed through Filter on its way.
+  virtual bool PaintFilteredPixels(const TZelPixels& pixels, const TRect& destRect, const TRect& sourceRect,
+                                   const TRect& clipRect, const TPixelRowFilter& filter) = 0;
   // Prints the whole of Pixels into Rect of a printer's page.
   virtual bool PrintPixels(const TZelPixels& pixels, const TRect& rect) = 0;
 };

@@ -59,6 +59,8 @@ double TWindowedSincResampler::Filter(double x) const {
 
 double TLanczosResampler::Window(double x) const { return Sinc(x / FRadius); }
 
+double TTriangleResampler::Filter(double x) const { return std::max(0.0, 1.0 - std::abs(x)); }
+
 std::vector<quill::TContributorList> BuildContributors(int32_t dstLo, int32_t dstHi, int32_t clipLo,
                                                 int32_t clipHi, int32_t srcLo, int32_t srcHi,
                                                 const TPixelResampler& resampler) {

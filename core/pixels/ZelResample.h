@@ -43,6 +43,15 @@ class TLanczosResampler : public TWindowedSincResampler {
   double Window(double x) const override;
 };
 
+// The triangle kernel of radius 1: 1 - |x| within it, 0 beyond. Enlarging, it
+// interpolates linearly between the two nearest pixels; reducing, its support widens to
+// average every source pixel under a destination pixel. Its weights are never negative.
+class TTriangleResampler : public TPixelResampler {
+ public:
+  double Filter(double x) const override;
+  double GetRadius() const override { return 1.0; }
+};
+
 // 1 at 0, else sin(pi x) / (pi x), with pi in extended precision.
 double Sinc(double x);
 

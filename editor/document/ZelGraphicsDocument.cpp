@@ -217,10 +217,20 @@ bool TZelGraphicsDocument::BeginOperation(TZelGraphicsTool* tool) {
 }
 
 void TZelGraphicsDocument::EndOperation(const void* requester) {
+  // What the operation showed stays, committed or not.
+  FinishPreview();
   Running = false;
   if (requester == this && RunningTool != nullptr) RunningTool->EndOperation();
   DirtyRect = quill::TRect();
   SchedulePreparation();
+}
+
+quill::TPixelRowFilter TZelGraphicsDocument::PreviewFilter() const {
+  return Running && RunningTool != nullptr ? RunningTool->PreviewFilter() : quill::TPixelRowFilter();
+}
+
+void TZelGraphicsDocument::FinishPreview() {
+  if (Running && RunningTool != nullptr) RunningTool->FinishPreview();
 }
 
 void TZelGraphicsDocument::ResetOperation() {

@@ -195,12 +195,21 @@ class TZelGraphicsDocument : public TZelDocument {
   // true. False, with nothing changed (a running operation still runs), when those
   // blocks cannot be had.
   [[nodiscard]] bool BeginOperation(TZelGraphicsTool* tool);
-  // Running := false; when Requester is this document and RunningTool is set, the
-  // running tool's EndOperation commits the operation; then DirtyRect := empty. Any
-  // other requester ends it without a commit. RunningTool keeps its value.
+  // FinishPreview; Running := false; when Requester is this document and RunningTool
+  // is set, the running tool's EndOperation commits the operation; then DirtyRect :=
+  // empty. Any other requester ends it without a commit, CurrentImage holding what the
+  // operation showed. RunningTool keeps its value.
   void EndOperation(const void* requester);
   // Running := false, RunningTool := null, DirtyRect := empty.
   void ResetOperation();
+  // While an operation runs: the change its tool shows in the view but has not yet
+  // made in CurrentImage (TZelGraphicsTool::PreviewFilter), which the view paints over
+  // the committed copy; empty otherwise.
+  quill::TPixelRowFilter PreviewFilter() const;
+  // Makes that change in CurrentImage (the tool's FinishPreview). Whoever reads
+  // CurrentImage while an operation may run, other than the view and the operation's
+  // own commit, calls it first.
+  void FinishPreview();
   // DirtyRect := Rect when Replace or DirtyRect is empty, else their union; then
   // InvalidateImageRect(Rect), and, for every change after the operation's first, a
   // slice of the committed copy's block while the operation copies it from the

@@ -84,6 +84,8 @@ void TZelGraphicsPrintModule::PrintClick() {
 bool TZelGraphicsPrintModule::PrintCurrentImage(QPrinter& printer) {
   TZelGraphicsDocument* document = GraphicsEditor->GetCurrentDocument();
   if (document == nullptr) return false;
+  // The page gets what the window shows, a change still only previewed included.
+  document->FinishPreview();
   printer.setDocName(document->GetDisplayName());
   QPainter painter;
   if (!painter.begin(&printer)) return false;

@@ -186,6 +186,16 @@ class TZelGraphicsTool : public TZelModuleWithControls, public IZelDemoScriptabl
   // Every control's Activate (Deactivate), first to last; then Active follows.
   virtual void Activate();
   virtual void Deactivate();
+  // While this tool's operation runs: the change it shows in the view but has not yet
+  // made in the live image, as a filter over the committed copy (ZelBitmap.h). The view
+  // then paints the committed copy through it in place of the live image, so that a
+  // change to a large image costs what the view shows; whoever reads the live image
+  // otherwise calls FinishPreview first (the operation's commit does). Empty when the
+  // live image holds everything, as here.
+  virtual quill::TPixelRowFilter PreviewFilter() const { return {}; }
+  // Makes the change PreviewFilter shows in the live image; the operation goes on.
+  // Nothing here.
+  virtual void FinishPreview() {}
   // Ends a stroke the demo player's held button started; nothing here.
   virtual TZelGraphicsTool* AbortStroke() { return this; }
   // Drops an interaction waiting for a second click; nothing here.

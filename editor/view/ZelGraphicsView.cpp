@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -168,7 +169,14 @@ void TZelGraphicDocumentView::PaintContent(TZelViewCanvas& canvas) {
   const quill::TRect source = Document->GetBounds();
   if (source.IsEmpty()) return;
   const quill::TRect dest = canvas.GetMapMode().LogicalToDeviceRect(source);
-  Document->CurrentImage.Draw(canvas.GetDeviceContext(), dest, source, canvas.GetClipBox());
+  // A change that the running operation only shows is painted from the committed copy,
+  // for just the pixels the view samples.
+  const quill::TPixelRowFilter preview = Document->PreviewFilter();
+  if (preview) {
+    canvas.GetDeviceContext().PaintFilteredPixels(Document->CommittedCopy, dest, source, canvas.GetClipBox(), preview);
+  } else {
+    Document->CurrentImage.Draw(canvas.GetDeviceContext(), dest, source, canvas.GetClipBox());
+  }
   canvas.ExcludeClipRect(dest);
   // The photo is on screen: what the first edit needs is made from now on, in idle
   // time, instead of delaying this paint or the first press.
@@ -230,7 +238,12 @@ quill::TPoint TZelGraphicsView::ClientToImage(const quill::TPoint& point) const 
 TZelRGB TZelGraphicsView::ColourAt(const quill::TPoint& point) const {
   const TZelPixels& live = Document->CurrentImage.GetPixels();
   if (!live.GetBounds().Contains(point.X, point.Y)) return TZelRGB();
-  const uint8_t* pixel = live.GetPixelAddress(point.X, point.Y);
+  // What the view shows there: a change only previewed is made to this one pixel.
+  const quill::TPixelRowFilter preview = Document->PreviewFilter();
+  uint8_t pixel[3];
+  const TZelPixels& shown = preview ? Document->CommittedCopy : live;
+  std::memcpy(pixel, shown.GetPixelAddress(point.X, point.Y), 3);
+  if (preview) preview(point.Y, &point.X, 1, pixel);
   return {pixel[0], pixel[1], pixel[2]};
 }
 

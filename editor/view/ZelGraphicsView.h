@@ -76,7 +76,9 @@ class TZelGraphicDocumentView : public TZelViewObject {
   // Bounds := the image's bounds.
   void UpdateBounds();
   // Paints the document's GetBounds part of the image into its device rectangle, only
-  // what the clip shows, and excludes that rectangle from the clip.
+  // what the clip shows, and excludes that rectangle from the clip. While the running
+  // operation previews a change it has not made yet, that part of the committed copy
+  // is painted through the preview instead (the document's PreviewFilter).
   void PaintContent(TZelViewCanvas& canvas) override;
 
   TZelGraphicsDocument* const Document;
@@ -122,7 +124,8 @@ class TZelGraphicsView : public TZelScrollViewControl,
 
   // Client (device) point to image point through the map mode.
   quill::TPoint ClientToImage(const quill::TPoint& point) const;
-  // The live image's pixel at an image point; black outside the image.
+  // The live image's pixel at an image point, as the view shows it (through a preview
+  // that runs); black outside the image.
   TZelRGB ColourAt(const quill::TPoint& point) const;
 
   // ---- Dispatch, from the translated Qt events (also callable directly) ----

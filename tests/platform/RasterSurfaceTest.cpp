@@ -6,6 +6,7 @@
 #include <QPrinter>
 
 #include <filesystem>
+#include <vector>
 
 #include "RasterSurface.h"
 #include "ZelLTBitmap.h"
@@ -216,6 +217,69 @@ TEST(RasterSurface, PaintsALargeViewInBandsAsQtPaints) {
       const QImage painted = PaintThrough(bitmap, QImage::Format_RGB888, dest, clip, size);
       ASSERT_EQ(direct.convertToFormat(QImage::Format_RGB32), painted.convertToFormat(QImage::Format_RGB32))
           << "zoom " << zoom.numerator << "/" << zoom.denominator;
+    }
+  }
+}
+
+namespace {
+
+// A change that depends on each pixel's value and its source position, as the editor's
+// previews do: every channel moved by its column and row.
+void ShiftByPosition(int32_t y, const int32_t* columns, int32_t count, uint8_t* pixels) {
+  for (int32_t i = 0; i < count; ++i, pixels += 3) {
+    pixels[0] = static_cast<uint8_t>(pixels[0] + columns[i] * 5);
+    pixels[1] = static_cast<uint8_t>(pixels[1] ^ (y * 3));
+    pixels[2] = static_cast<uint8_t>(255 - pixels[2] + (columns[i] ^ y));
+  }
+}
+
+}  // namespace
+
+// Painting through a filter shows what painting the source would show had the filter
+// changed every source pixel first: on the view's canvas, sampled straight into its
+// memory in bands, and where Qt samples (another pixel layout), at zooms in and out,
+// scrolled and clipped.
+TEST(RasterSurface, AFilteredPaintShowsTheWholeSourceFiltered) {
+  TZelLTBitmap bitmap;
+  ASSERT_TRUE(bitmap.SetSize(1500, 1000, quill::kPixelFormat24));
+  for (int y = 0; y < 1000; ++y) {
+    for (int x = 0; x < 1500; ++x) {
+      uint8_t* p = bitmap.GetPixels().GetPixelAddress(x, y);
+      p[0] = static_cast<uint8_t>(x * 7 + y);
+      p[1] = static_cast<uint8_t>(y * 5 + x / 3);
+      p[2] = static_cast<uint8_t>(x ^ y);
+    }
+  }
+  TZelLTBitmap filtered;
+  ASSERT_TRUE(filtered.AssignPixels(bitmap.GetPixels()));
+  std::vector<int32_t> columns(1500);
+  for (int32_t x = 0; x < 1500; ++x) columns[static_cast<size_t>(x)] = x;
+  for (int32_t y = 0; y < 1000; ++y) ShiftByPosition(y, columns.data(), 1500, filtered.GetPixels().GetScanLine(0, y));
+
+  const QSize size(1100, 800);
+  const struct {
+    int numerator, denominator, originX, originY;
+  } zooms[] = {{1, 1, -37, -11}, {3, 1, -900, -700}, {1, 2, 40, 30}, {47, 61, -3, -8}, {1003, 4000, 10, 20}};
+  const QRegion clips[] = {QRegion(0, 0, 1100, 800), QRegion(0, 0, 1100, 800) - QRegion(300, 200, 211, 97)};
+  const quill::TPixelRowFilter filter = &ShiftByPosition;
+  for (const QImage::Format format : {QImage::Format_BGR888, QImage::Format_RGB888}) {
+    for (const auto& zoom : zooms) {
+      const quill::TRect dest{zoom.originX, zoom.originY, zoom.originX + 1500 * zoom.numerator / zoom.denominator,
+                              zoom.originY + 1000 * zoom.numerator / zoom.denominator};
+      for (const QRegion& clip : clips) {
+        QImage through(size, format);
+        through.fill(QColor(0x40, 0x40, 0x40));
+        {
+          QPainter painter(&through);
+          painter.setClipRegion(clip);
+          quill::TRasterSurface surface(painter);
+          const QRect box = clip.boundingRect();
+          ASSERT_TRUE(surface.PaintFilteredPixels(bitmap.GetPixels(), dest, bitmap.GetBounds(),
+                                                  {box.left(), box.top(), box.right() + 1, box.bottom() + 1}, filter));
+        }
+        ASSERT_EQ(through, PaintThrough(filtered, format, dest, clip, size))
+            << "format " << format << ", zoom " << zoom.numerator << "/" << zoom.denominator;
+      }
     }
   }
 }

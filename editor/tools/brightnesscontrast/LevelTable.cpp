@@ -81,6 +81,12 @@ TRowPass ChooseRowPass() {
   return &MapBytes;
 }
 
+// The pass for this processor, chosen once.
+TRowPass RowPass() {
+  static const TRowPass pass = ChooseRowPass();
+  return pass;
+}
+
 }  // namespace
 
 TAutoLevels FindAutoLevels(const TZelPixels& pixels) {
@@ -122,7 +128,7 @@ void ApplyLevelTable(const TZelPixels& source, TZelPixels& dest, const quill::TR
   if (source.PixelFormat() != quill::kPixelFormat24 || dest.PixelFormat() != quill::kPixelFormat24) return;
   const quill::TRect area = quill::IntersectRect(quill::IntersectRect(rect, source.GetBounds()), dest.GetBounds());
   if (area.IsEmpty()) return;
-  static const TRowPass pass = ChooseRowPass();
+  const TRowPass pass = RowPass();
   const size_t count = static_cast<size_t>(area.Width()) * 3;
   // In place the lines are in the cache already: nothing to save by streaming.
   const bool stream = source.Bits() != dest.Bits() &&
@@ -131,6 +137,10 @@ void ApplyLevelTable(const TZelPixels& source, TZelPixels& dest, const quill::TR
     pass(source.GetScanLine(area.Left, y), dest.GetScanLine(area.Left, y), count, table, stream);
   }
   if (stream) StoreFence();
+}
+
+void MapLevelBytes(const uint8_t* source, uint8_t* dest, size_t count, const TLevelTable& table) {
+  RowPass()(source, dest, count, table, false);
 }
 
 }  // namespace quill

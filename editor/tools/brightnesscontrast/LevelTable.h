@@ -12,6 +12,7 @@
 #define QUILL_EDITOR_LEVELTABLE_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "ZelBitmap.h"
@@ -40,6 +41,11 @@ TAutoLevels FindAutoLevels(const TZelPixels& pixels);
 // may be Dest itself, or memory that Dest does not overlap.
 void ApplyLevelTable(const TZelPixels& source, TZelPixels& dest, const quill::TRect& rect,
                      const TLevelTable& table);
+
+// Count bytes at Dest := Table[the byte at the same place in Source], which may be Dest
+// itself: the same pass as ApplyLevelTable's for one run of bytes, such as a row the
+// view painted.
+void MapLevelBytes(const uint8_t* source, uint8_t* dest, size_t count, const TLevelTable& table);
 
 }  // namespace quill
 

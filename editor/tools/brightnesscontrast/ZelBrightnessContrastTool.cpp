@@ -238,6 +238,7 @@ void TZelBrightnessContrastTool::GetTargetPoint(TZelDemoPlayback* /*sender*/, co
 }
 
 void TZelBrightnessContrastTool::EndOperation() {
+  FinishPreview();
   TZelGraphicsTool::EndOperation();
   Brightness = 0;
   Contrast = 0;
@@ -338,11 +339,23 @@ void TZelBrightnessContrastTool::ApplyCorrection(bool automatic) {
   }
   std::vector<uint16_t> entries;
   BuildLookupTable(points, 255, entries);
-  quill::TLevelTable table;
-  std::copy(entries.begin(), entries.end(), table.begin());
+  std::copy(entries.begin(), entries.end(), Table.begin());
+  TablePending = true;
+  Document->InvalidateImageRect(Live->GetBounds());
+}
 
+quill::TPixelRowFilter TZelBrightnessContrastTool::PreviewFilter() const {
+  if (!TablePending || !OperationRunning()) return {};
+  return [table = Table](int32_t /*y*/, const int32_t* /*columns*/, int32_t count, uint8_t* pixels) {
+    quill::MapLevelBytes(pixels, pixels, static_cast<size_t>(count) * 3, table);
+  };
+}
+
+void TZelBrightnessContrastTool::FinishPreview() {
+  if (!TablePending || !OperationRunning()) return;
+  TablePending = false;
   const quill::TRect image = Live->GetBounds();
-  quill::ApplyLevelTable(*Committed, *Live, image, table);
+  quill::ApplyLevelTable(*Committed, *Live, image, Table);
   AddDirtyRect(image, false);
 }
 

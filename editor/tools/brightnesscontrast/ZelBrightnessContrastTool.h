@@ -10,8 +10,13 @@
 // window shows. With the options hidden only the automatic
 // correction shows, and it is committed at once.
 //
-// Each change maps the whole committed image through the table into the live image at
-// once, on the main thread; the table pass runs at about the speed of a plain copy.
+// A change only builds the table: the view shows the committed image through it, for
+// just the pixels it samples (PreviewFilter), so a slider step costs what the view
+// shows, whatever the image's size. The whole committed image is mapped into the live
+// image, once, when the change is kept (OK, a save, closing, the next operation's
+// start) or when someone else must read the live image (FinishPreview); what the view
+// showed is then exactly what the live image holds, at any zoom, since each pixel is
+// mapped alone.
 //
 // The tool takes no mouse input on the image (no control). It stays available in
 // plug-in mode. It keeps whether its options are shown in the settings file.
@@ -32,6 +37,7 @@
 
 #include <cstdint>
 
+#include "LevelTable.h"
 #include "ZelForms.h"
 #include "ZelFramedTool.h"
 #include "ZelGraphicsTool.h"
@@ -98,6 +104,9 @@ class TZelBrightnessContrastTool
   int32_t Brightness = 0;
   int32_t Contrast = 0;
   bool OptionsShown = false;
+  // The table of the last change, and whether the live image still lacks it.
+  quill::TLevelTable Table{};
+  bool TablePending = false;
 
   // ---- Module ----
   void Localize() override;
@@ -110,8 +119,15 @@ class TZelBrightnessContrastTool
   // ---- Tool ----
   void ExecuteCommand(TZelDemoPlayback* sender, const QString& command, bool& handled, const TZelProperties* params) override;
   void GetTargetPoint(TZelDemoPlayback* sender, const TZelProperties* params, bool& found, quill::TPoint& point) override;
-  // The change is committed, both values rest at 0.
+  // The change is made in the live image (FinishPreview) and committed; both values
+  // rest at 0.
   void EndOperation() override;
+  // While the table is pending: the view maps what it paints of the committed copy
+  // through it.
+  quill::TPixelRowFilter PreviewFilter() const override;
+  // A pending table is applied to the whole committed image into the live image, which
+  // joins the dirty rectangle.
+  void FinishPreview() override;
   // Both values and sliders to 0. Replaces the inherited, so the tool stays available
   // in plug-in mode.
   void DocumentOpened(TZelGraphicsDocument* document) override;
@@ -140,7 +156,8 @@ class TZelBrightnessContrastTool
   void LayoutOptions();
   // Begins the operation unless this tool's runs, builds the table (Automatic: from
   // the committed image's levels, storing the brightness and contrast they give) and
-  // previews it. Nothing when the tool may not work.
+  // previews it: the table becomes pending and the image is repainted. Nothing when the
+  // tool may not work.
   void ApplyCorrection(bool automatic);
 
   // Whether this tool's operation runs on its document.

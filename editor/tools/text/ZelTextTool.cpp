@@ -23,6 +23,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "MainForm.h"
 #include "ZelDockablePanel.h"
@@ -355,6 +358,17 @@ void TZelTextTool::CancelOperation() {
   TZelGraphicsTool::CancelOperation();
 }
 
+quill::TPixelRowFilter TZelTextTool::PreviewFilter() const {
+  if (Document == nullptr) return {};
+  std::optional<quill::TTextBlend> blend = TextBlend();
+  if (!blend) return {};
+  return std::move(*blend);
+}
+
+void TZelTextTool::FinishPreview() {
+  if (Document != nullptr && TextPending) BlendText();
+}
+
 void TZelTextTool::DocumentClosing(TZelGraphicsDocument* /*document*/) {
   const TZelTextToolControl* control = Control();
   if (control != nullptr && control->State != bsNone) CancelOperation();
@@ -446,11 +460,14 @@ void TZelTextTool::RenderText() {
 
 void TZelTextTool::StretchToBox() {
   const TZelTextToolControl* control = Control();
-  if (control == nullptr || TextBitmap.isNull()) return;
+  if (control == nullptr) return;
   const quill::TRect& box = control->TextBox;
-  if (box.IsEmpty()) return;
-  BoxBitmap = TextBitmap.scaled(static_cast<int>(box.Width()), static_cast<int>(box.Height()),
-                                Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (TextBitmap.isNull()) {
+    Stretch.reset();
+  } else if (!box.IsEmpty()) {
+    Stretch = std::make_shared<const quill::TTextStretch>(TextBitmap, static_cast<int32_t>(box.Width()),
+                                                          static_cast<int32_t>(box.Height()));
+  }
 }
 
 void TZelTextTool::RestoreUnderText() {
@@ -461,66 +478,37 @@ void TZelTextTool::RestoreUnderText() {
 }
 
 void TZelTextTool::BlendText() {
+  if (Live == nullptr || Live->BytesPerPixel() != 3) return;
   if (TextShown) RestoreUnderText();
-  const TZelTextToolControl* control = Control();
-  if (control == nullptr || Live == nullptr || Live->BytesPerPixel() != 3) return;
-  if (control->State == bsNone || TextBitmap.isNull() || BoxBitmap.isNull()) return;
-  const quill::TRect box = control->TextBox;
-  // Only where the box, the image and the box bitmap meet.
+  TextShown = false;
+  TextPending = false;
+  const std::optional<quill::TTextBlend> blend = TextBlend();
+  if (!blend) return;
+  const quill::TRect box = Control()->TextBox;
+  // Whole rows of the box within the image, through the very blend the view paints.
   const quill::TRect area = quill::IntersectRect(box, Live->GetBounds());
-  const int32_t maskWidth = BoxBitmap.width();
-  const int32_t maskHeight = BoxBitmap.height();
-  const int32_t red = static_cast<int32_t>(Color & 0xFF);
-  const int32_t green = static_cast<int32_t>((Color >> 8) & 0xFF);
-  const int32_t blue = static_cast<int32_t>((Color >> 16) & 0xFF);
+  std::vector<int32_t> columns(static_cast<size_t>(std::max<int64_t>(0, area.Width())));
+  for (size_t i = 0; i < columns.size(); ++i) columns[i] = area.Left + static_cast<int32_t>(i);
   for (int32_t y = area.Top; y < area.Bottom; ++y) {
-    const int64_t maskY = MirrorY ? int64_t{box.Bottom} - y - 1 : int64_t{y} - box.Top;
-    if (maskY < 0 || maskY >= maskHeight) continue;
-    const uint8_t* mask = BoxBitmap.constScanLine(static_cast<int>(maskY));
-    uint8_t* pixel = Live->GetScanLine(area.Left, y);
-    for (int32_t x = area.Left; x < area.Right; ++x, pixel += 3) {
-      const int64_t maskX = MirrorX ? int64_t{box.Right} - x - 1 : int64_t{x} - box.Left;
-      if (maskX < 0 || maskX >= maskWidth) continue;
-      const int32_t alpha = mask[maskX];
-      if (alpha == 0) continue;
-      int32_t colour[3];  // B, G, R as the pixel
-      if (ColorMode == 0) {
-        colour[0] = blue;
-        colour[1] = green;
-        colour[2] = red;
-      } else {
-        for (int c = 0; c < 3; ++c) {
-          colour[c] = MaxInverse ? (pixel[c] >= 128 ? 0 : 255) : 255 - pixel[c];
-        }
-      }
-      for (int c = 0; c < 3; ++c) {
-        if (alpha == 255) {
-          pixel[c] = static_cast<uint8_t>(colour[c]);
-        } else {
-          pixel[c] = static_cast<uint8_t>(pixel[c] + ((alpha * (colour[c] - pixel[c])) >> 8));
-        }
-      }
-    }
+    (*blend)(y, columns.data(), static_cast<int32_t>(columns.size()), Live->GetScanLine(area.Left, y));
   }
+  TextShown = true;
+  LastBox = box;
 }
 
 void TZelTextTool::BlendAndShow() {
-  TZelTextToolControl* control = Control();
+  const TZelTextToolControl* control = Control();
   if (control == nullptr || control->State == bsNone || Document == nullptr) return;
-  const quill::TRect previous = TextShown ? LastBox : quill::TRect();
-  BlendText();
-  TextShown = true;
-  LastBox = control->TextBox;
-  Document->InvalidateImageRect(previous);
-  Document->InvalidateImageRect(LastBox);
-  control->Invalidate();
+  // The view blends the text while it paints the box (PreviewFilter).
+  TextPending = true;
+  Document->InvalidateImageRect(control->TextBox);
 }
 
 void TZelTextTool::CommitText() {
   TZelTextToolControl* control = Control();
   if (control == nullptr || Document == nullptr || control->State == bsNone) return;
-  // The text goes into the image here, whether or not the view painted the preview.
-  BlendAndShow();
+  // The text goes into the live image here; the view showed it only.
+  BlendText();
   AddDirtyRect(quill::IntersectRect(control->TextBox, Live->GetBounds()), false);
   EndOperation();
   control->ResetTextBox();
@@ -539,4 +527,18 @@ void TZelTextTool::TypeDemoText() {
 
 TZelTextToolControl* TZelTextTool::Control() const {
   return static_cast<TZelTextToolControl*>(GetControl(0));
+}
+
+std::optional<quill::TTextBlend> TZelTextTool::TextBlend() const {
+  const TZelTextToolControl* control = Control();
+  if (control == nullptr || control->State == bsNone || Stretch == nullptr) return std::nullopt;
+  const quill::TRect& box = control->TextBox;
+  if (box.IsEmpty() || Stretch->Width() != box.Width() || Stretch->Height() != box.Height()) return std::nullopt;
+  quill::TTextColouring colouring;
+  colouring.Mode = ColorMode;
+  colouring.MaxInverse = MaxInverse;
+  colouring.Red = static_cast<uint8_t>(Color & 0xFF);
+  colouring.Green = static_cast<uint8_t>((Color >> 8) & 0xFF);
+  colouring.Blue = static_cast<uint8_t>((Color >> 16) & 0xFF);
+  return quill::TTextBlend(Stretch, box, MirrorX, MirrorY, colouring);
 }

@@ -5,18 +5,22 @@
 // rendered once as a grey-level mask, white on black at the font's own size (pixel
 // size MulDiv(points, 96, 72), smoothed without sub-pixel colour), then stretched to
 // fill the box, so the font size sets only the resolution of the letters and the
-// proportions of the lines. The mask is blended into the live image whenever the box
-// or the text changes: in the chosen colour (colour mode 0) or, per pixel, in the
-// inverse of the committed image beneath (colour mode 1; with MaxInverse each channel
-// becomes 0 or 255). Enter or a click outside the box commits the text as one undo
-// step, and so does a save, which writes what the window shows; Esc, a right click or
-// closing the document removes it.
+// proportions of the lines. The mask is blended in the chosen colour (colour mode 0)
+// or, per pixel, in the inverse of the committed image beneath (colour mode 1; with
+// MaxInverse each channel becomes 0 or 255). Enter or a click outside the box commits
+// the text as one undo step, and so does a save, which writes what the window shows;
+// Esc, a right click or closing the document removes it.
 //
 // The box's operation: the first mouse down of a box begins the tool's document
-// operation; while it runs the live image holds the text and the committed copy does
-// not, so moving the box restores the pixels under the previous box from the
-// committed copy before blending into the new one. The commit blends once more and
-// records the box clipped to the image.
+// operation. While it runs, the text is shown and not made: whenever the box or the
+// text changes, the view repaints the box, blending the stretched mask (ZelTextStretch.h,
+// ZelTextBlend.h) only into the pixels it samples of the committed copy
+// (PreviewFilter), so a key typed costs what the view shows of the box, whatever the
+// box's size in the image. The commit blends the whole box into the live image
+// (BlendText) and records the box clipped to the image; the view showed exactly those
+// pixels, at any zoom. Whoever else must read the live image meanwhile has the text
+// blended there first (FinishPreview); the next blend then restores the pixels under
+// that box from the committed copy.
 //
 // The rendered text (ZelTextMask.h) is kept to quill::kMaxTextSide on each side and
 // quill::kMaxTextPixels in all: a larger text is drawn whole at a lower resolution, so
@@ -46,10 +50,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "ZelForms.h"
 #include "ZelFramedTool.h"
 #include "ZelGraphicsTool.h"
+#include "ZelTextBlend.h"
+#include "ZelTextStretch.h"
 
 class QAction;
 class QButtonGroup;
@@ -130,16 +138,20 @@ class TZelTextTool : public quill::TZelFramedTool<TZelGraphicsTool, TZelTextFram
   uint32_t Color = 0;  // red-first
   bool MaxInverse = false;
   int32_t Style = 0;
-  // The box (image coordinates) the text was last blended into, and whether it is.
+  // The box (image coordinates) the text was last blended into in the live image, and
+  // whether it is there.
   quill::TRect LastBox;
   bool TextShown = false;
+  // The view shows a change of the text or the box that the live image lacks.
+  bool TextPending = false;
   // The mask is read right to left, bottom to top.
   bool MirrorX = false;
   bool MirrorY = false;
   // White text on black at the font's own size (Grayscale8); null with no text.
   QImage TextBitmap;
-  // The text bitmap stretched to the box (Grayscale8): the mask that is blended.
-  QImage BoxBitmap;
+  // The text bitmap stretched to the box's size: the mask that is blended. Null with
+  // no text.
+  std::shared_ptr<const quill::TTextStretch> Stretch;
   // Waits the given milliseconds between the demo text's steps.
   std::function<void(int)> DemoWait;
 
@@ -157,6 +169,11 @@ class TZelTextTool : public quill::TZelFramedTool<TZelGraphicsTool, TZelTextFram
   void GetTargetPoint(TZelDemoPlayback* sender, const TZelProperties* params, bool& found, quill::TPoint& point) override;
   // The pixels under the text back, the box gone, the image as committed.
   void CancelOperation() override;
+  // While a box with text exists: the text's blend (TextBlend), which the view paints
+  // over the committed copy.
+  quill::TPixelRowFilter PreviewFilter() const override;
+  // BlendText, while a change is pending.
+  void FinishPreview() override;
   // A box that exists is cancelled.
   void DocumentClosing(TZelGraphicsDocument* document) override;
   // A box that exists is committed (one undo step) before the file is written.
@@ -176,24 +193,28 @@ class TZelTextTool : public quill::TZelFramedTool<TZelGraphicsTool, TZelTextFram
   // The text bitmap from the memo's lines up to the last non-empty one
   // (quill::RenderTextMask), then StretchToBox and BlendAndShow.
   void RenderText();
-  // The box bitmap := the text bitmap stretched to the box (when both have an area).
+  // Stretch := the text bitmap stretched to the box's size (null without text).
   void StretchToBox();
   // The committed pixels back under the last box (within the image).
   void RestoreUnderText();
-  // RestoreUnderText when shown, then the mask blended into the live image within the
-  // box, the image and the box bitmap.
+  // RestoreUnderText when the text is in the live image; then, while a box with text
+  // exists, the text blended into the live image within the box and the image: the
+  // text shown there, LastBox the box. Nothing is pending afterwards.
   void BlendText();
-  // While a box exists: BlendText, the text shown in the box, the old and new boxes
-  // repainted.
+  // While a box exists: the change pending and the box repainted, which shows the text
+  // as it now stands.
   void BlendAndShow();
-  // Blends the text once more, records the box (clipped to the image) as one undo
-  // step and resets the box.
+  // Blends the text into the live image, records the box (clipped to the image) as
+  // one undo step and resets the box.
   void CommitText();
   // Types "Yalta" letter by letter into the memo, DemoWait between the steps.
   void TypeDemoText();
 
   // The first control, or null.
   TZelTextToolControl* Control() const;
+  // The blend of the present text into the present box; none without a box, without
+  // text, or while the stretch is not of the box's size.
+  std::optional<quill::TTextBlend> TextBlend() const;
 };
 
 #endif  // QUILL_EDITOR_ZELTEXTTOOL_H_

@@ -170,7 +170,10 @@ void TZelTextToolControl::ResetTextBox() {
   Invalidate();
   State = bsNone;
   if (GraphicsEditor != nullptr) GraphicsEditor->UnlockTool();
-  if (TZelTextTool* tool = TextTool()) tool->TextShown = false;
+  if (TZelTextTool* tool = TextTool()) {
+    tool->TextShown = false;
+    tool->TextPending = false;
+  }
 }
 
 TZelTextTool* TZelTextToolControl::TextTool() const { return static_cast<TZelTextTool*>(Tool); }

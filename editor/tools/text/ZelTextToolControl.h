@@ -20,8 +20,9 @@
 // are TextBoxHandleBox around TextBoxHandlePoint.
 //
 // The overlay only draws: the dotted focus rectangle around the box and, while it is
-// shown, the handles, each inverted directly in the view's canvas. The image under
-// the box is changed by the tool whenever the box or the text changes.
+// shown, the handles, each inverted directly in the view's canvas. The text under the
+// box is the tool's: the view paints it over the image (the tool's PreviewFilter)
+// whenever the box or the text changes.
 //
 // Main thread only.
 
@@ -93,7 +94,8 @@ class TZelTextToolControl : public TZelBoxToolControl {
   // ---- Own ----
   // TextBoxHitTest of the box mapped to device coordinates.
   int32_t HitTest(const quill::TPoint& point) const;
-  // Repaints, state none, the editor's lock released, the tool's text no longer shown.
+  // Repaints, state none, the editor's lock released, the tool's text no longer shown
+  // nor pending.
   void ResetTextBox();
 
  private:

@@ -38,6 +38,11 @@ class RecordingContext : public quill::TZelDeviceContext {
     clip = clipRect;
     return true;
   }
+  bool PaintFilteredPixels(const TZelPixels& /*pixels*/, const quill::TRect& /*destRect*/,
+                           const quill::TRect& /*sourceRect*/, const quill::TRect& /*clipRect*/,
+                           const quill::TPixelRowFilter& /*filter*/) override {
+    return false;
+  }
   bool PrintPixels(const TZelPixels& pixels, const quill::TRect& rect) override {
     printed = pixels.Bits();
     dest = rect;

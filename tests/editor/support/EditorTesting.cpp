@@ -90,6 +90,21 @@ QImage PicturePixels(const TZelPixels& pixels) {
   return picture;
 }
 
+QImage ShownPixels(const TZelGraphicsDocument& document) {
+  const quill::TPixelRowFilter preview = document.PreviewFilter();
+  if (!preview) return PicturePixels(document.CurrentImage.GetPixels());
+  QImage shown = PicturePixels(document.CommittedCopy);
+  std::vector<int32_t> columns(static_cast<size_t>(shown.width()));
+  for (size_t x = 0; x < columns.size(); ++x) columns[x] = static_cast<int32_t>(x);
+  for (int y = 0; y < shown.height(); ++y) preview(y, columns.data(), shown.width(), shown.scanLine(y));
+  return shown;
+}
+
+QImage ViewPicture(TZelGraphicsView& view) {
+  const quill::TRect client = view.GetClientRect();
+  return view.grab(QRect(0, 0, static_cast<int>(client.Width()), static_cast<int>(client.Height()))).toImage();
+}
+
 bool PictureFormats::Load(TZelDocument* document, const QString& fileName, int32_t& formatId) {
   auto* graphics = dynamic_cast<TZelGraphicsDocument*>(document);
   if (fileName == outOfMemoryName) throw std::bad_alloc();

@@ -64,6 +64,14 @@ void PutPixels(TZelGraphicsDocument& document, const QImage& picture);
 // The pixels of Pixels as a picture (a copy).
 QImage PicturePixels(const TZelPixels& pixels);
 
+// What the view shows of Document's image pixel for pixel (at 1:1): the live image, or,
+// while the running operation previews a change it has not made yet, the committed
+// copy through that preview.
+QImage ShownPixels(const TZelGraphicsDocument& document);
+
+// The view's client area as it paints it now (its scroll bars left out).
+QImage ViewPicture(TZelGraphicsView& view);
+
 // The picture a file holds, read through the program's codecs; null when unreadable.
 QImage ReadPicture(const QString& fileName);
 

@@ -127,7 +127,7 @@ TEST_F(FramedToolTest, PlugInModeWithdrawsTheSameToolsFromEveryEntryPoint) {
   // Brightness and contrast still previews its change in plug-in mode.
   const QImage before = PicturePixels(document->GetCurrentPixels());
   brightness_->SetBrightness(40);
-  EXPECT_NE(PicturePixels(document->GetCurrentPixels()), before);
+  EXPECT_NE(ShownPixels(*document), before);
   brightness_->Frame->CancelButtonClick();
   EXPECT_EQ(PicturePixels(document->GetCurrentPixels()), before);
 }

@@ -1,7 +1,9 @@
-// The brightness and contrast tool on the sample photo: previews that never compound,
-// OK as one exact undo step, Cancel, a save with a preview open committing it first,
-// plug-in OK writing it back, the automatic correction, its script commands and the
-// guards of its entry points.
+// The brightness and contrast tool on the sample photo: previews that never compound
+// and leave the live image alone, what the view shows of them equal to the kept change
+// at every zoom, OK as one exact undo step, Cancel, a save with a preview open
+// committing it first, plug-in OK writing it back, a preview made for another reader
+// going on, the automatic correction, its script commands and the guards of its entry
+// points.
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,7 @@ class BrightnessContrastToolTest : public EditorTest {
   QImage Live(TZelGraphicsDocument* document) const {
     return PicturePixels(document->GetCurrentPixels());
   }
+  QImage Shown(TZelGraphicsDocument* document) const { return ShownPixels(*document); }
   void Command(const QString& word, int32_t value) {
     TZelProperties params;
     params.SetInteger(0, value);
@@ -64,8 +67,10 @@ TEST_F(BrightnessContrastToolTest, PreviewsNeverCompoundAndOkIsOneExactUndoStep)
 
   Command(QStringLiteral("BRIGHTNESS"), 40);
   Command(QStringLiteral("BRIGHTNESS"), 127);
+  // Only shown: the live image waits for the change to be kept.
+  EXPECT_EQ(Live(document), before);
   // From the committed image, not from the previous preview: level + 127, clamped.
-  QImage after = Live(document);
+  QImage after = Shown(document);
   for (int y = 0; y < after.height(); y += 37) {
     for (int x = 0; x < after.width(); x += 41) {
       for (int c = 0; c < 3; ++c) {
@@ -84,7 +89,8 @@ TEST_F(BrightnessContrastToolTest, PreviewsNeverCompoundAndOkIsOneExactUndoStep)
   EXPECT_TRUE(recorder_.lines.isEmpty());
   EXPECT_EQ(document->GetHistory().GetCount(), 0);
 
-  after = Live(document);
+  // OK at once: the live image is exactly what was shown.
+  after = Shown(document);
   recorder_.lines.clear();
   bool handled = false;
   tool_->ExecuteCommand(nullptr, QStringLiteral("BRIGHTNESSCONTRASTPERFORM"), handled, nullptr);
@@ -109,7 +115,7 @@ TEST_F(BrightnessContrastToolTest, CancelRestoresTheExactImageAndLeavesNoStep) {
   tool_->SetBrightness(-30);
   tool_->SetContrast(60);
   tool_->SetBrightness(12);
-  ASSERT_NE(Live(document), before);
+  ASSERT_NE(Shown(document), before);
   tool_->Frame->CancelButtonClick();
   EXPECT_EQ(Live(document), before);
   EXPECT_EQ(PicturePixels(document->CommittedCopy), before);
@@ -128,7 +134,7 @@ TEST_F(BrightnessContrastToolTest, SavingWithAPreviewOpenCommitsItAndSavesWhatTh
   const QImage before = Live(document);
   tool_->SetBrightness(40);
   tool_->SetContrast(-20);
-  const QImage preview = Live(document);
+  const QImage preview = Shown(document);
   ASSERT_NE(preview, before);
 
   const QTemporaryDir scratch;
@@ -159,7 +165,7 @@ TEST_F(BrightnessContrastToolTest, PluginOkWritesTheOpenPreviewBackToTheHost) {
   const QImage opened = Live(static_cast<TZelGraphicsDocument*>(document));
   tool_->Select();
   tool_->SetBrightness(40);
-  const QImage preview = Live(static_cast<TZelGraphicsDocument*>(document));
+  const QImage preview = Shown(static_cast<TZelGraphicsDocument*>(document));
   ASSERT_NE(preview, opened);
 
   editor_->OkButtonClick();
@@ -170,6 +176,64 @@ TEST_F(BrightnessContrastToolTest, PluginOkWritesTheOpenPreviewBackToTheHost) {
   ASSERT_TRUE(quill::LoadExchangeImage(exchange, back, metadata));
   EXPECT_EQ(PicturePixels(back.GetPixels()), preview);
   quill::ExitCode = 0;
+}
+
+// The view paints only what it samples of the preview, from the committed copy; once
+// the change is kept it samples the live image. Both show the same pixels: at 1:1, at
+// the best fit, zoomed out by odd steps, zoomed in and scrolled to the corners.
+TEST_F(BrightnessContrastToolTest, TheViewShowsThePreviewAsItShowsTheKeptChangeAtEveryZoom) {
+  TZelGraphicsDocument* document = Open(QStringLiteral("/photos/a.png"), MakePicture(900, 700, 3));
+  ASSERT_NE(document, nullptr);
+  tool_->Select();
+  const struct {
+    int32_t numerator, denominator;  // 0: the best fit
+    quill::TPoint centre;
+  } zooms[] = {{1, 1, {450, 350}}, {0, 0, {450, 350}}, {1, 3, {300, 200}}, {2, 3, {10, 690}},
+               {3, 1, {899, 0}},   {16, 1, {451, 349}}, {1, 16, {450, 350}}};
+  int32_t level = -60;
+  for (const auto& zoom : zooms) {
+    SCOPED_TRACE(testing::Message() << "zoom " << zoom.numerator << "/" << zoom.denominator);
+    if (zoom.numerator == 0) {
+      editor_->BestFit(View());
+    } else {
+      View()->SetZoom(zoom.numerator, zoom.denominator);
+      View()->CenterOnPoint(zoom.centre);
+    }
+    const QImage plain = ViewPicture(*View());
+    tool_->SetBrightness(level += 17);
+    tool_->SetContrast(level % 2 == 0 ? 30 : -45);
+    const QImage preview = ViewPicture(*View());
+    ASSERT_NE(preview, plain);
+    tool_->Frame->OkButtonClick();
+    ASSERT_FALSE(document->Running);
+    EXPECT_EQ(ViewPicture(*View()), preview);
+    editor_->UndoClick();
+  }
+}
+
+// A reader of the live image other than the view (the print module) has the preview
+// made there first; the preview goes on from the committed image and OK keeps the last
+// change exactly.
+TEST_F(BrightnessContrastToolTest, APreviewMadeForAnotherReaderGoesOnFromTheCommittedImage) {
+  TZelGraphicsDocument* document = OpenPhoto();
+  ASSERT_NE(document, nullptr);
+  tool_->Select();
+  const QImage before = Live(document);
+  tool_->SetBrightness(60);
+  const QImage brighter = Shown(document);
+  document->FinishPreview();
+  EXPECT_EQ(Live(document), brighter);
+  EXPECT_TRUE(tool_->OperationRunning());
+  tool_->SetBrightness(-60);
+  const QImage darker = Shown(document);
+  // The status bar gives the colour shown.
+  const uint8_t* shown = darker.constScanLine(120) + 3 * 100;
+  EXPECT_EQ(View()->ColourAt({100, 120}), (TZelRGB{shown[0], shown[1], shown[2]}));
+  tool_->Frame->OkButtonClick();
+  EXPECT_EQ(Live(document), darker);
+  ASSERT_EQ(document->GetHistory().GetCount(), 1);
+  editor_->UndoClick();
+  EXPECT_EQ(Live(document), before);
 }
 
 TEST_F(BrightnessContrastToolTest, AutoCorrectionOfAFlatImageLeavesItAsItIs) {
@@ -200,6 +264,27 @@ TEST_F(BrightnessContrastToolTest, AnotherToolsOperationIsCommittedBeforeThisToo
   ASSERT_EQ(document->GetHistory().GetCount(), 2);
   editor_->UndoClick();
   EXPECT_EQ(Live(document), inverted);
+  editor_->UndoClick();
+  EXPECT_EQ(Live(document), start);
+}
+
+// The next operation's start keeps a step made just before it: the whole image then
+// holds exactly what the view showed, as one undo step of its own.
+TEST_F(BrightnessContrastToolTest, AStepEndedByTheNextOperationIsKeptExactly) {
+  TZelGraphicsDocument* document = Open(QStringLiteral("/photos/a.png"), MakePicture(60, 40));
+  ASSERT_NE(document, nullptr);
+  const QImage start = Live(document);
+  tool_->Select();
+  tool_->SetContrast(70);
+  const QImage shown = Shown(document);
+  ASSERT_TRUE(other_->BeginOperation(View()));
+  EXPECT_FALSE(tool_->OperationRunning());
+  EXPECT_EQ(Live(document), shown);
+  other_->InvertRect({0, 0, 10, 10});
+  other_->EndOperation();
+  ASSERT_EQ(document->GetHistory().GetCount(), 2);
+  editor_->UndoClick();
+  EXPECT_EQ(Live(document), shown);
   editor_->UndoClick();
   EXPECT_EQ(Live(document), start);
 }

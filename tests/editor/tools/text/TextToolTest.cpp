@@ -1,9 +1,10 @@
 // The text tool and its box: a bold German text drawn into a box on the sample photo
-// and committed as one exact undo step, a save with a box open committing it first,
-// mirroring, the blend in the inverted colour, the caps on the rendered text, a line
-// far beyond them still filling the box, the box clipped at the image's edge, and the
-// guards of the script commands, and the colour list's names in each language. Text
-// renders with DejaVu Sans.
+// and committed as one exact undo step, what the view shows of the box equal to the
+// committed text at every zoom and size, a save with a box open committing it first,
+// the text made for another reader and the box moved on, mirroring, the blend in the
+// inverted colour, the caps on the rendered text, a line far beyond them still filling
+// the box, the box clipped at the image's edge, the guards of the script commands, and
+// the colour list's names in each language. Text renders with DejaVu Sans.
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,7 @@ class TextToolTest : public EditorTest {
   QImage Live(TZelGraphicsDocument* document) const {
     return PicturePixels(document->GetCurrentPixels());
   }
+  QImage Shown(TZelGraphicsDocument* document) const { return ShownPixels(*document); }
   TZelTextToolControl* Box() const { return tool_->Control(); }
 
   TZelTextTool* tool_ = nullptr;
@@ -107,9 +109,10 @@ TEST_F(TextToolTest, BoldTextOnThePhotoIsCommittedAsOneExactUndoStep) {
   const quill::TRect box{60, 80, 380, 220};
   EXPECT_EQ(Box()->TextBox, box);
   EXPECT_TRUE(editor_->ToolLocked);
-  // The preview is in the live image, inside the box only, and pure red at the
-  // letters' cores.
-  const QImage preview = Live(document);
+  // The view shows the text inside the box only, pure red at the letters' cores; the
+  // live image waits for the commit.
+  EXPECT_EQ(Live(document), before);
+  const QImage preview = Shown(document);
   int red = 0;
   for (int y = 0; y < preview.height(); ++y) {
     for (int x = 0; x < preview.width(); ++x) {
@@ -147,7 +150,7 @@ TEST_F(TextToolTest, SavingWithABoxOpenCommitsTheTextAndSavesWhatTheWindowShows)
   tool_->Frame->TextMemo->setPlainText(QStringLiteral("Quillmere"));
   Drag({40, 50}, {300, 150});
   ASSERT_EQ(Box()->State, bsShown);
-  const QImage preview = Live(document);
+  const QImage preview = Shown(document);
   ASSERT_NE(preview, before);
 
   const QTemporaryDir scratch;
@@ -170,7 +173,7 @@ TEST_F(TextToolTest, ABoxDrawnUpAndLeftShowsTheTextMirroredAndARightClickRemoves
   tool_->Frame->TextMemo->setPlainText(QStringLiteral("Ag"));
   Drag({40, 60}, {100, 100});
   EXPECT_FALSE(tool_->MirrorX);
-  const QImage plain = Live(document).copy(40, 60, 60, 40);
+  const QImage plain = Shown(document).copy(40, 60, 60, 40);
   View()->MouseUp(quill::mbRight, 0, Device(150, 150));
   EXPECT_EQ(Box()->State, bsNone);
   EXPECT_EQ(Live(document), grey);
@@ -180,7 +183,7 @@ TEST_F(TextToolTest, ABoxDrawnUpAndLeftShowsTheTextMirroredAndARightClickRemoves
   EXPECT_EQ(Box()->TextBox, (quill::TRect{40, 60, 100, 100}));
   EXPECT_TRUE(tool_->MirrorX);
   EXPECT_TRUE(tool_->MirrorY);
-  EXPECT_EQ(Live(document).copy(40, 60, 60, 40), plain.mirrored(true, true));
+  EXPECT_EQ(Shown(document).copy(40, 60, 60, 40), plain.mirrored(true, true));
 }
 
 // The handles are hit and painted around the same points: the right and bottom ones one
@@ -215,25 +218,29 @@ TEST_F(TextToolTest, TheHandlesAreHitAndPaintedAroundTheirPoints) {
   }
 }
 
-TEST_F(TextToolTest, TheInvertedColourBlendsOnlyWhereBoxImageAndMaskMeet) {
+// In the inverted colour each pixel under a full mask takes its own inverse, or with
+// MaxInverse 0 or 255 a channel; the pixels beyond the box stay.
+TEST_F(TextToolTest, TheInvertedColourBlendsOnlyWhereBoxAndImageMeet) {
   QImage picture(20, 10, QImage::Format_BGR888);
   picture.fill(QColor(10, 200, 128));
   TZelGraphicsDocument* document = OpenAndSelect(picture);
   ASSERT_NE(document, nullptr);
   tool_->Frame->TextMemo->setPlainText(QStringLiteral("x"));
   Drag({0, 0}, {8, 8});
-  // A full mask smaller than the box: nothing is read beyond it.
-  tool_->BoxBitmap = QImage(4, 3, QImage::Format_Grayscale8);
-  tool_->BoxBitmap.fill(255);
+  // A mask full everywhere.
+  tool_->TextBitmap.fill(255);
+  tool_->StretchToBox();
   Command(QStringLiteral("FONTCOLOR"), 7);  // clamped to 1, the inverted colour
   EXPECT_EQ(tool_->ColorMode, 1);
-  QImage live = Live(document);
-  EXPECT_EQ(live.pixelColor(3, 2), QColor(245, 55, 127));
-  EXPECT_EQ(live.pixelColor(4, 2), QColor(10, 200, 128));
-  EXPECT_EQ(live.pixelColor(3, 3), QColor(10, 200, 128));
+  QImage shown = Shown(document);
+  EXPECT_EQ(shown.pixelColor(7, 7), QColor(245, 55, 127));
+  EXPECT_EQ(shown.pixelColor(8, 2), QColor(10, 200, 128));
+  EXPECT_EQ(shown.pixelColor(3, 8), QColor(10, 200, 128));
   Command(QStringLiteral("MAXINVERSE"), 1);
-  live = Live(document);
-  EXPECT_EQ(live.pixelColor(0, 0), QColor(255, 0, 0));
+  shown = Shown(document);
+  EXPECT_EQ(shown.pixelColor(0, 0), QColor(255, 0, 0));
+  tool_->CommitText();
+  EXPECT_EQ(Live(document), shown);
 }
 
 TEST_F(TextToolTest, SizesAreClampedAndHugeTextIsRenderedWithinTheCaps) {
@@ -253,7 +260,7 @@ TEST_F(TextToolTest, SizesAreClampedAndHugeTextIsRenderedWithinTheCaps) {
   EXPECT_LE(tool_->TextBitmap.height(), quill::kMaxTextSide);
   EXPECT_LE(int64_t{tool_->TextBitmap.width()} * tool_->TextBitmap.height(),
             quill::kMaxTextPixels);
-  EXPECT_NE(Live(document), picture.convertToFormat(QImage::Format_BGR888));
+  EXPECT_NE(Shown(document), picture.convertToFormat(QImage::Format_BGR888));
 }
 
 TEST_F(TextToolTest, ALineOfAHundredThousandCharactersStillFillsTheBox) {
@@ -268,7 +275,7 @@ TEST_F(TextToolTest, ALineOfAHundredThousandCharactersStillFillsTheBox) {
   ASSERT_FALSE(tool_->TextBitmap.isNull());
   EXPECT_LE(tool_->TextBitmap.width(), quill::kMaxTextSide);
   // Every column of the box shows the text, shrunk into it: a grey band.
-  const QImage live = Live(document);
+  const QImage live = Shown(document);
   for (int x = 20; x < 280; ++x) {
     int inked = 0;
     for (int y = 40; y < 120; ++y) inked += live.pixelColor(x, y) != Qt::white ? 1 : 0;
@@ -291,6 +298,76 @@ TEST_F(TextToolTest, ABoxMovedPastTheEdgeCommitsOnlyThePartOverTheImage) {
   ASSERT_NE(state, nullptr);
   EXPECT_EQ(state->Rect, (quill::TRect{0, 10, 20, 30}));
   EXPECT_FALSE(document->IsSaved());
+}
+
+// The view paints the text only into the pixels it samples, from the committed copy;
+// once committed it samples the live image. Both show the same pixels: small and large
+// letters, the chosen and the inverted colour, a mirrored box, at 1:1, at the best fit,
+// zoomed out by odd steps, zoomed in and scrolled to the box's edge.
+TEST_F(TextToolTest, TheViewShowsTheBoxAsItShowsTheCommittedTextAtEveryZoomAndSize) {
+  const QImage photo(QStringLiteral(QUILL_IMAGES_DIR "/astronaut.png"));
+  TZelGraphicsDocument* document = OpenAndSelect(photo);
+  ASSERT_NE(document, nullptr);
+  tool_->Frame->TextMemo->setPlainText(QStringLiteral("Quill\nmere"));
+  const struct {
+    int32_t size, colourMode;
+    bool mirrored;
+    int32_t numerator, denominator;  // 0: the best fit
+    quill::TPoint centre;
+  } cases[] = {{8, 0, false, 1, 1, {256, 256}},    {32, 1, false, 0, 0, {256, 256}}, {150, 0, true, 1, 3, {100, 400}},
+               {400, 1, true, 3, 1, {70, 300}},    {32, 0, false, 2, 3, {511, 0}},   {120, 1, false, 16, 1, {60, 230}},
+               {64, 0, true, 1, 16, {256, 256}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "size " << c.size << ", zoom " << c.numerator << "/" << c.denominator);
+    Command(QStringLiteral("FONTSIZE"), c.size);
+    Command(QStringLiteral("FONTCOLOR"), c.colourMode);
+    Command(QStringLiteral("COLOR"), 0x2080F0);
+    View()->SetZoom(1, 1);
+    View()->CenterOnPoint({256, 256});
+    if (c.mirrored) {
+      Drag({440, 470}, {50, 230});
+    } else {
+      Drag({50, 230}, {440, 470});
+    }
+    ASSERT_EQ(Box()->State, bsShown);
+    if (c.numerator == 0) {
+      editor_->BestFit(View());
+    } else {
+      View()->SetZoom(c.numerator, c.denominator);
+      View()->CenterOnPoint(c.centre);
+    }
+    // The box's outline and handles are not part of the image.
+    Box()->SetVisible(false);
+    const QImage preview = ViewPicture(*View());
+    tool_->CommitText();
+    ASSERT_EQ(document->GetHistory().GetCount(), 1);
+    Box()->SetVisible(true);
+    EXPECT_EQ(ViewPicture(*View()), preview);
+    EXPECT_NE(Live(document), photo.convertToFormat(QImage::Format_BGR888));
+    editor_->UndoClick();
+  }
+}
+
+// A reader of the live image other than the view (the print module) has the text made
+// there first; the box then moves on, and the commit leaves the text only where the box
+// ended.
+TEST_F(TextToolTest, TextMadeForAnotherReaderMovesOnWithTheBox) {
+  QImage picture(160, 100, QImage::Format_BGR888);
+  picture.fill(Qt::white);
+  TZelGraphicsDocument* document = OpenAndSelect(picture);
+  ASSERT_NE(document, nullptr);
+  tool_->Frame->TextMemo->setPlainText(QStringLiteral("Ink"));
+  Drag({10, 10}, {70, 40});
+  const QImage first = Shown(document);
+  document->FinishPreview();
+  EXPECT_EQ(Live(document), first);
+  EXPECT_EQ(Box()->State, bsShown);
+  Drag({40, 25}, {120, 75});  // the whole box 80 across and 50 down
+  EXPECT_EQ(Box()->TextBox, (quill::TRect{90, 60, 150, 90}));
+  const QImage moved = Shown(document);
+  EXPECT_EQ(moved.copy(0, 0, 90, 60), picture.copy(0, 0, 90, 60));
+  tool_->CommitText();
+  EXPECT_EQ(Live(document), moved);
 }
 
 // Through the script path: integers round halves to even, a Boolean is false for
