@@ -130,7 +130,8 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0"
 run() {
   scenario="$1"
   local wm="$2" file="$3" settings="${4:-}"
-  export XDG_CONFIG_HOME="$work/config-$RANDOM"
+  XDG_CONFIG_HOME="$(mktemp -d "$work/config.XXXXXX")"
+  export XDG_CONFIG_HOME
   mkdir -p "$XDG_CONFIG_HOME/Quillmere"
   [ -z "$settings" ] || cp "$settings" "$XDG_CONFIG_HOME/Quillmere/Quillmere.cfg"
   if [ "$wm" = openbox ]; then
