@@ -223,6 +223,9 @@ void TZelGraphicsEditor::FitOnOpen(TZelGraphicsDocument* document, TZelGraphicsV
   } else {
     BestFit(view);
   }
+  // The window may still grow or shrink after this (a window manager maximizes it only
+  // after it shows): the fit follows the view's size until the user zooms or edits.
+  view->FollowSizeWithFit();
 }
 
 void TZelGraphicsEditor::FitToWindow() { FitOnOpen(GetCurrentDocument(), GetCurrentView()); }

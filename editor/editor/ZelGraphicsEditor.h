@@ -187,7 +187,9 @@ class TZelGraphicsEditor : public TZelEditor {
   void SetHeightStatus(const QString& text);
   // The pointer's image point and its colour, shown by the view.
   void SetPointStatus(const quill::TPoint& point, const TZelRGB& colour);
-  // 1:1 when the image fits the view, else BestFit. Nothing when either is null.
+  // 1:1 when the image fits the view, else BestFit; the view then keeps this fit for
+  // its size until the user zooms or edits (TZelGraphicsView::FollowSizeWithFit).
+  // Nothing when either is null.
   void FitOnOpen(TZelGraphicsDocument* document, TZelGraphicsView* view);
   void FitToWindow();
   // The zoom at which the whole image fits View: when H / VH >= W / VW, VH / H, else

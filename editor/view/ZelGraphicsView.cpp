@@ -204,6 +204,9 @@ void TZelGraphicsView::DocumentChanged(TZelDocument* /*document*/) { ClampOrigin
 
 void TZelGraphicsView::SetZoom(int32_t numerator, int32_t denominator) {
   if (numerator < 1 || denominator < 1) return;
+  // A zoom of the user's (or a script's) stands from now on; the fit on opening calls
+  // FollowSizeWithFit again after this.
+  fitFollowsSize_ = false;
   const quill::TRect client = GetClientRect();
   const quill::TPoint centre = ClientToImage({static_cast<int32_t>(client.Width() / 2),
                                        static_cast<int32_t>(client.Height() / 2)});
@@ -250,6 +253,8 @@ TZelRGB TZelGraphicsView::ColourAt(const quill::TPoint& point) const {
 // ---- Dispatch ----
 
 void TZelGraphicsView::MouseDown(quill::TMouseButton button, quill::TShiftState shift, const quill::TPoint& point) {
+  // A stroke or a drag begins at the zoom the user sees; no resize may change it now.
+  fitFollowsSize_ = false;
   if (quill::TZelRecorder* recorder = Recorder()) {
     const quill::TPoint image = ClientToImage(point);
     LastImageX = image.X;
@@ -479,6 +484,16 @@ void TZelGraphicsView::enterEvent(QEnterEvent* event) {
 void TZelGraphicsView::leaveEvent(QEvent* event) {
   Guarded([this] { MouseLeave(); });
   TZelScrollViewControl::leaveEvent(event);
+}
+
+void TZelGraphicsView::resizeEvent(QResizeEvent* event) {
+  TZelScrollViewControl::resizeEvent(event);
+  // An edit, running or done, keeps the zoom it was made at.
+  if (Document->Running || Document->GetHistory().GetCount() > 0) fitFollowsSize_ = false;
+  if (!fitFollowsSize_) return;
+  if (auto* editor = dynamic_cast<TZelGraphicsEditor*>(Document->GetEditor())) {
+    Guarded([this, editor] { editor->FitOnOpen(Document, this); });
+  }
 }
 
 bool TZelGraphicsView::focusNextPrevChild(bool /*next*/) { return false; }

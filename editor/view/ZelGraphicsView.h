@@ -16,6 +16,15 @@
 // enter, records the user's mouse actions as script lines while a demo recording
 // runs, and zooms about the centre of its client area.
 //
+// The zoom that the editor's fit on opening chose (TZelGraphicsEditor::FitOnOpen)
+// follows the view's size: every resize fits the image again, until the user zooms
+// (SetZoom), presses a mouse button in the view (a stroke, the hand's drag) or edits
+// the image (an operation runs or the history holds a step). A window manager places,
+// frames and maximizes a window only after it shows, which is after the photo of the
+// command line was opened and fitted: so the photo fits the window as it finally
+// stands, however late that is, and stays as fitted where nothing changes the window.
+// While the fit stands the whole image shows, so nothing can scroll before a zoom.
+//
 // Nothing a control throws passes into Qt's event dispatch: every mouse, wheel, key,
 // enter and leave event is handled within the program's exception boundary
 // (RunReported). An exception cancels the document's running operation first (its
@@ -119,6 +128,9 @@ class TZelGraphicsView : public TZelScrollViewControl,
   void SetZoom(int32_t numerator, int32_t denominator);
   // The sign of Numerator/Denominator - the current zoom, compared in thousandths.
   int CompareZoom(int32_t numerator, int32_t denominator) const;
+  // From now on each resize fits the image again (see the top of this file): the
+  // editor's fit on opening calls it once it has set the zoom.
+  void FollowSizeWithFit() { fitFollowsSize_ = true; }
 
   // ---- Points and pixels ----
 
@@ -162,6 +174,9 @@ class TZelGraphicsView : public TZelScrollViewControl,
   void keyReleaseEvent(QKeyEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  // The inherited (the origin kept in range), then the fit again while it follows the
+  // size.
+  void resizeEvent(QResizeEvent* event) override;
   // Tab and Backtab reach the controls as keys; focus never moves away by them.
   bool focusNextPrevChild(bool next) override;
 
@@ -182,6 +197,8 @@ class TZelGraphicsView : public TZelScrollViewControl,
   int cursorId_ = quill::crDefault;
   // Wheel deltas smaller than a notch, added up until they make one.
   int wheelRest_ = 0;
+  // The zoom is the fit on opening, kept for the view's size.
+  bool fitFollowsSize_ = false;
 };
 
 #endif  // QUILL_EDITOR_ZELGRAPHICSVIEW_H_

@@ -22,6 +22,7 @@
 
 #include "ImageCodecs.h"
 #include "MainForm.h"
+#include "ScreenFit.h"
 #include "ZelDemoActions.h"
 #include "ZelFlowToolbar.h"
 #include "ZelLocalizer.h"
@@ -432,9 +433,27 @@ TZelDemonstrationForm::TZelDemonstrationForm(TZelComponent* owner, TZelDemonstra
     DemoListView->setCurrentRow(module_.LastDemoIndex);
   }
   ShowAtStartupCheckBox->setChecked(module_.ShowAtStartup);
-  if (MainForm != nullptr) {
-    move(MainForm->geometry().center() - QPoint(width() / 2, height() / 2));
+  CentreOnMainWindow();
+  if (MainForm != nullptr) MainForm->installEventFilter(this);
+}
+
+bool TZelDemonstrationForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == MainForm && MainForm != nullptr && isVisible() &&
+      (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+    CentreOnMainWindow();
   }
+  return TZelForm::eventFilter(watched, event);
+}
+
+void TZelDemonstrationForm::CentreOnMainWindow() {
+  if (MainForm == nullptr) return;
+  // The client areas, not the frames: a window manager frames a window some time after
+  // it shows, and may leave its position as it was, so a frame known too late would
+  // leave the list off centre. A client area stands where it is put.
+  QRect client = geometry();
+  client.moveCenter(MainForm->geometry().center());
+  setGeometry(client);
+  quill::FitToScreen(*this);
 }
 
 void TZelDemonstrationForm::Fill() {

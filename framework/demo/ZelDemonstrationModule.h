@@ -47,7 +47,11 @@
 //
 // The demo list: every file "*.dsc" of DemoFolder (folders are skipped), sorted by
 // path without regard to case, shown with the script's title and a 64 x 64 thumbnail
-// of its [Info] Image (the built-in picture when that cannot be loaded).
+// of its [Info] Image (the built-in picture when that cannot be loaded). It shows
+// centred on the main window (client area on client area, within the screen) and
+// stays so while the main window moves or changes its size: a window manager places
+// and maximizes the main window only after it shows, which may be after the list
+// opened at start.
 //
 // What the module needs of the graphics editor comes through quill::TZelDemoEditorLink,
 // which the composition root sets; without one the editor steps are skipped.
@@ -257,9 +261,15 @@ class TZelDemonstrationForm : public TZelForm {
   QPushButton* StartButton = nullptr;
   QPushButton* CloseButton = nullptr;
 
+ protected:
+  // Keeps the list centred (see the top of this file).
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void Fill();
   void SelectionChanged();
+  // Centres the list's client area on the main window's, within the screen.
+  void CentreOnMainWindow();
 
   TZelDemonstrationModule& module_;
   std::vector<std::unique_ptr<TZelDemoScript>> scripts_;

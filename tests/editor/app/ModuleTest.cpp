@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPrinter>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -308,6 +309,37 @@ TEST_F(ProgramTest, APhotoOnTheCommandLineOpensBeforeTheDemoListSoTheDemoAsksFir
     EXPECT_LT(view.GetMapMode().DeviceExtent.X, view.GetMapMode().LogicalExtent.X);  // smaller than 1:1
     GraphicsEditor->FitToWindow();
     EXPECT_EQ(MappingOf(view), mapping);
+  });
+}
+
+// A window manager maximizes the window after it shows, when the photo of the command
+// line is open and fitted and the demo list is up: the photo is fitted to the window
+// as it then stands, and the list stays centred on it.
+TEST_F(ProgramTest, AWindowMaximizedAfterItShowsFitsThePhotoAgainAndCentresTheDemoList) {
+  QTemporaryDir folder;
+  const QString photo = QDir(folder.path()).filePath("my-photo.png");
+  QImage large(4000, 3000, QImage::Format_RGB888);
+  large.fill(Qt::darkCyan);
+  ASSERT_TRUE(large.save(photo));
+
+  Program program(true);
+  GraphicsEditor->Arguments = {"Quillmere", photo};
+  program.Start([&] {
+    const bool offered = WithDemoList([&](TZelDemonstrationForm& form) {
+      TZelGraphicsView& view = *GraphicsEditor->GetCurrentView();
+      const int32_t firstZoom = view.GetMapMode().DeviceExtent.X;
+      MainForm->setGeometry(MainForm->screen()->availableGeometry().adjusted(0, 30, 0, 0));
+      QCoreApplication::sendPostedEvents();
+      EXPECT_GT(view.GetMapMode().DeviceExtent.X, firstZoom);
+      const std::array<quill::TPoint, 4> mapping = MappingOf(view);
+      GraphicsEditor->FitToWindow();
+      EXPECT_EQ(MappingOf(view), mapping);
+      const QPoint offCentre = form.geometry().center() - MainForm->geometry().center();
+      EXPECT_LE(std::abs(offCentre.x()), 1);
+      EXPECT_LE(std::abs(offCentre.y()), 1);
+      form.CloseButton->click();
+    });
+    EXPECT_TRUE(offered);
   });
 }
 

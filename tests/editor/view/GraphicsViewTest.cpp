@@ -120,6 +120,61 @@ TEST_F(GraphicsViewTest, BestFitComparesBothAxesAndZoomMovesToTheNextStepBeyondI
   EXPECT_EQ(Zoom(), (quill::TPoint{1, 2}));
 }
 
+// A window manager maximizes or frames the window only after it shows, after the photo
+// was fitted to it: the fit made on opening follows the view's size, larger or
+// smaller, at 1:1 once the image fits whole, until the user zooms, presses in the view
+// or edits; then a resize keeps the user's zoom.
+TEST_F(GraphicsViewTest, TheFitMadeOnOpeningFollowsTheViewsSizeUntilTheUserZoomsPressesOrEdits) {
+  answer_ = [](const QString&, uint32_t) { return quill::IDNO; };
+  auto* tool = ZelApplication->NewComponent<InvertTool>();
+  const auto growWindow = [](int by) {
+    MainForm->resize(MainForm->size() + QSize(by, by));
+    ProcessEvents();
+  };
+  ASSERT_NE(OpenPicture(10, 10), nullptr);
+  const int viewWidth = View()->width();
+  const int viewHeight = View()->height();
+  // Twice as wide as the view and as high: the width decides at every size here.
+  ASSERT_NE(OpenPicture(2 * viewWidth, viewHeight), nullptr);
+  EXPECT_EQ(Zoom(), (quill::TPoint{viewWidth, 2 * viewWidth}));
+  growWindow(300);
+  ASSERT_EQ(View()->width(), viewWidth + 300);
+  EXPECT_EQ(Zoom(), (quill::TPoint{viewWidth + 300, 2 * viewWidth}));
+  growWindow(-300);
+  EXPECT_EQ(Zoom(), (quill::TPoint{viewWidth, 2 * viewWidth}));
+  // Once the view holds the whole image it shows at 1:1, and the content is centred.
+  ASSERT_NE(OpenPicture(viewWidth + 100, viewHeight), nullptr);
+  growWindow(300);
+  EXPECT_EQ(Zoom(), (quill::TPoint{1, 1}));
+  EXPECT_EQ(MapMode().DeviceOrigin, (quill::TPoint{100, 150}));
+  growWindow(-300);
+  EXPECT_EQ(Zoom(), (quill::TPoint{viewWidth, viewWidth + 100}));
+
+  struct TCase {
+    const char* Name;
+    std::function<void()> Act;
+  };
+  const TCase cases[] = {
+      {"zoomed", [this] { editor_->ZoomInClick(); }},
+      {"pressed", [this] {
+         Mouse(QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+         Mouse(QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
+       }},
+      {"edited", [this, tool] { tool->Invert(View(), {0, 0, 10, 10}); }},
+      {"editing", [this, tool] { ASSERT_TRUE(tool->BeginOperation(View())); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_NE(OpenPicture(2 * viewWidth, viewHeight), nullptr);
+    c.Act();
+    const quill::TPoint zoom = Zoom();
+    growWindow(300);
+    EXPECT_EQ(Zoom(), zoom);
+    growWindow(-300);
+    EXPECT_EQ(Zoom(), zoom);
+  }
+}
+
 TEST_F(GraphicsViewTest, ZoomKeepsTheCentreAndDeliversAMoveAtThePointer) {
   ASSERT_NE(OpenPicture(1600, 1200), nullptr);
   editor_->ActualSizeClick();
