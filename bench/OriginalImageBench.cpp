@@ -79,8 +79,9 @@ double Milliseconds(Clock::duration d) { return std::chrono::duration<double, st
 using quillbench::Median;
 
 void BM_HoldOToShowTheOriginal(benchmark::State& state) {
-  static Program program;
-  TZelGraphicsView* view = program.view;
+  // Never destroyed: the application object goes before the statics do.
+  static const Program* const program = new Program;
+  TZelGraphicsView* view = program->view;
   QImage window(view->size(), QImage::Format_RGB32);  // the window's backing store
   const QRegion area(0, 0, view->width(), view->height());
   // The key event, then the repaint it asked for.
