@@ -449,6 +449,16 @@ int StartThroughHelper(const TLaunch& prepared, TStartedProgram& started) {
 
 #endif  // defined(__x86_64__)
 
+// Returns once Descriptor is readable (or at its end), running Idle before each poll
+// of up to 10 ms, which a signal cuts short.
+void WaitUntilReadable(int descriptor, const std::function<void()>& idle) {
+  for (;;) {
+    idle();
+    pollfd ready = {descriptor, POLLIN, 0};
+    if (::poll(&ready, 1, kPollMilliseconds) == 1) return;
+  }
+}
+
 // The pause between two polls of a plain child: 10 ms, less when a signal comes.
 void SleepTenMilliseconds() {
   const timespec pause{0, kPollMilliseconds * 1'000'000};
@@ -543,12 +553,12 @@ int StartProgram(const std::string& program, const std::string& argument,
 }
 
 bool WaitForResult(TStartedProgram& started, int result, const std::function<void()>& idle) {
+  // The program's end first, where its process descriptor tells it: it closes the
+  // pipe too, so one wake-up brings both.
+  if (started.ProcessFd >= 0) WaitUntilReadable(started.ProcessFd, idle);
   std::string text;
   for (bool open = true; open;) {
-    idle();
-    // Up to 10 ms, less once the program writes or ends, or a signal comes.
-    pollfd channel = {result, POLLIN, 0};
-    if (::poll(&channel, 1, kPollMilliseconds) != 1) continue;
+    WaitUntilReadable(result, idle);
     char buffer[8];
     const ssize_t n = ::read(result, buffer, sizeof buffer);
     if (n > 0 && text.size() < sizeof buffer) text.append(buffer, static_cast<size_t>(n));
@@ -556,12 +566,7 @@ bool WaitForResult(TStartedProgram& started, int result, const std::function<voi
   }
   while (!ReapProgram(started, WNOHANG)) {
     idle();
-    if (started.ProcessFd >= 0) {
-      pollfd program = {started.ProcessFd, POLLIN, 0};
-      ::poll(&program, 1, kPollMilliseconds);
-    } else {
-      SleepTenMilliseconds();
-    }
+    SleepTenMilliseconds();
   }
   return text == kResultOk;
 }

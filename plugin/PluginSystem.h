@@ -88,15 +88,16 @@ int StartProgram(const std::string& program, const std::string& argument,
                  const std::vector<int>& passed, TStartedProgram& started);
 
 // Waits for the program's result through Result, the read end of the pipe whose write
-// end the program received: reads what it writes until the pipe's end of file (once
-// the program and whatever inherited the write end have closed it), then waits until
-// the program has ended and forgets it. True only when the program wrote exactly
-// kResultOk (exchange/HostProcess.h). The exit status is never read: a host that
-// reaps children may have taken it, and the wait ends all the same. Between two polls
-// Idle runs (the host's events may be pumped there), then a pause of up to 10 ms,
-// which the pipe or the program's end cuts short; the calling thread takes its
-// signals as they come. A plain child without a process descriptor is waited for by
-// its process id.
+// end the program received, and forgets the program. It waits for the program's end
+// (where a process descriptor tells it), then reads what the program wrote until the
+// pipe's end of file (once the program and whatever inherited the write end have
+// closed it: a helper killed early does not end the wait), then reaps the program
+// when the host has not. True only when the program wrote exactly kResultOk
+// (exchange/HostProcess.h). The exit status is never read: a host that reaps children
+// may have taken it, and the wait ends all the same. Before each poll of up to 10 ms
+// Idle runs (the host's events may be pumped there); the pipe or the program's end cuts
+// the pause short, and the calling thread takes its signals as they come. A plain child
+// without a process descriptor is waited for by its process id.
 bool WaitForResult(TStartedProgram& started, int result, const std::function<void()>& idle);
 
 // The caller's environment, one "name=value" entry each.

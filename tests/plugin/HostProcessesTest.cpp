@@ -160,7 +160,9 @@ INSTANTIATE_TEST_SUITE_P(Umasks, PrivateHostDeathTest, testing::Values(0277, 020
 // A host run in a child process of the test: Start runs the filter there (on the
 // stand-in program, which waits at the named pipe Fifo before it works), and the host
 // ends with exit code 0 when the filter gave 0. The host's second thread replaces the
-// host with /bin/true (exec) once Replace is called.
+// host with /bin/true (exec) once Replace is called. Made while this process has no
+// other thread: a child inherits the locks that other threads hold at the fork, and a
+// thread it starts may wait for one of them for ever.
 class TForkedHost {
  public:
   TForkedHost(THost& host, const std::function<int16_t()>& start, const fs::path& fifo) : FFifo(fifo) {
@@ -236,8 +238,8 @@ TEST_P(CutShortRunTest, TheNextRunRemovesWhatItLeft) {
   bool programEnded = false;
   bool watchdogFired = false;
   {
-    TWatchdog watchdog(fifo, std::chrono::seconds(60));
     TForkedHost host(host_, [&] { return Call(quill::kSelectorStart, &host_.Record); }, fifo);
+    TWatchdog watchdog(fifo, std::chrono::seconds(60));
     const int release = host.WaitForTheProgram();
     const int program = quill::OpenProcessDescriptor(static_cast<pid_t>(std::stol(ProgramLog().at("pid"))));
     if (killed) {
@@ -289,8 +291,8 @@ TEST_F(FilterHostTest, ARunLeavesTheFolderOfARunStillGoingAlone) {
   bool watchdogFired = false;
   bool folderKept = false;
   {
-    TWatchdog watchdog(fifo, std::chrono::seconds(60));
     TForkedHost host(host_, [&] { return Call(quill::kSelectorStart, &host_.Record); }, fifo);
+    TWatchdog watchdog(fifo, std::chrono::seconds(60));
     const int release = host.WaitForTheProgram();
     const fs::path firstFolder = fs::path(ProgramLog().at("argv1")).parent_path();
 
