@@ -94,8 +94,8 @@ struct TProgramEnvironment {
   }
 };
 
-// Writes the input into a new exchange file in Folder; false, leaving Name set for the
-// clean-up, when the file cannot be made or written in full.
+// Writes the input into a new exchange file in Folder (the run's, which takes whatever
+// is left with it); false when the file cannot be made or written in full.
 bool MakeExchangeFile(const TPhotoshopDataInfo& input, const uint8_t* inData, const std::string& folder,
                       std::string& name) {
   const int file = MakeTempFileName(folder, "PSPF", name);

@@ -14,10 +14,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/common_interface_defs.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -30,8 +26,8 @@
 #include <sstream>
 
 #include "ExchangeFile.h"
-#include "HostProcess.h"
 #include "FilterHost.h"
+#include "HostProcess.h"
 
 extern char** environ;
 
