@@ -11,6 +11,7 @@
 // cost more for a larger host.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,16 +100,20 @@ void PlainCopy(benchmark::State& state) {
 }
 
 // Starting a program and waiting for its end as the plug-in does, while the host holds
-// its image: the helper shares the host's memory, as posix_spawn's child does.
+// its image: the helper shares the host's memory, as posix_spawn's child does. The
+// program gets the result pipe and ends without a result, as /bin/true does.
 void StartAndWait(benchmark::State& state) {
   HostBuffers();
   const std::vector<std::string> environment = quill::CurrentEnvironment();
   for (auto _ : state) {
+    int result[2];
     quill::TStartedProgram program;
-    if (quill::StartProgram("/bin/true", "", "", environment, -1, program) != 0 ||
-        !quill::WaitForExit(program, [] {})) {
+    if (::pipe2(result, O_CLOEXEC) != 0 || quill::StartProgram("/bin/true", "", "", environment, {result[1]}, program) != 0) {
       Fail("the start");
     }
+    ::close(result[1]);
+    if (quill::WaitForResult(program, result[0], [] {})) Fail("the wait");
+    ::close(result[0]);
   }
 }
 

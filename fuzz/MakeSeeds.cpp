@@ -708,6 +708,20 @@ void MakeLanguageSeeds() {
   Write("language", "cp932.ini", Bytes("[Language]\nLangId=1041\nCodePage=932\n[Strings]\n10=\x83\x74\x83\x40\n"));
 }
 
+// ---- The temporary folder ----
+
+void MakeTempFolderSeeds() {
+  Write("temp_folder", "tmp.txt", Bytes("/tmp"));
+  Write("temp_folder", "relative.txt", Bytes("tmp/inner"));
+  Write("temp_folder", "latin-1.txt", Bytes("/home/j\xf6rg/tmp"));
+  Write("temp_folder", "utf-8.txt", Bytes("/home/j\xc3\xb6rg/tmp/"));
+  Write("temp_folder", "surrogate.txt", Bytes("/tmp/\xed\xa0\x80"));
+  Write("temp_folder", "overlong.txt", Bytes("/tmp/\xc0\xaf"));
+  Write("temp_folder", "four-bytes.txt", Bytes("/tmp/\xf0\x9f\x98\x80"));
+  Write("temp_folder", "above-unicode.txt", Bytes("/tmp/\xf4\x90\x80\x80"));
+  Write("temp_folder", "cut-short.txt", Bytes("/tmp/\xe2\x82"));
+}
+
 // ---- The host's process descriptor ----
 
 void MakeHostProcessSeeds() {
@@ -716,6 +730,9 @@ void MakeHostProcessSeeds() {
   Write("host_process", "standard-error.txt", Bytes("2"));
   Write("host_process", "negative.txt", Bytes("-100"));
   Write("host_process", "too-large.txt", Bytes("99999999999999999999"));
+  Write("host_process", "all-three.txt", Bytes(std::string("100\0" "101\0" "102", 11)));
+  Write("host_process", "swapped.txt", Bytes(std::string("101\0" "102\0" "100", 11)));
+  Write("host_process", "result-only.txt", Bytes(std::string("\0" "101", 4)));
 }
 
 // ---- Demo scripts ----
@@ -766,6 +783,7 @@ int main(int argc, char** argv) {
   MakeLosslessSeeds();
   MakeDemoScriptSeeds();
   MakeHostProcessSeeds();
+  MakeTempFolderSeeds();
   MakeExchangeSeeds();
   MakeSettingsSeeds();
   MakeLanguageSeeds();

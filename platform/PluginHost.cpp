@@ -2,18 +2,19 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
-#include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 #include "HostProcess.h"
+#include "RunFolder.h"
 
 namespace quill {
 
@@ -29,7 +30,6 @@ int DescriptorNumber(std::string_view text) {
 // Whether the open descriptor Descriptor is a process descriptor: its descriptor
 // information names the process ("Pid:"), as that of no other kind of file does.
 bool IsProcessDescriptor(int descriptor) {
-  if (::fcntl(descriptor, F_GETFD) < 0) return false;
   std::ifstream information("/proc/self/fdinfo/" + std::to_string(descriptor));
   for (std::string line; std::getline(information, line);) {
     if (line.starts_with("Pid:")) return true;
@@ -37,29 +37,63 @@ bool IsProcessDescriptor(int descriptor) {
   return false;
 }
 
-}  // namespace
-
-TPluginHost::~TPluginHost() {
-  if (FProcess >= 0) ::close(FProcess);
+bool IsPipeWriteEnd(int descriptor) {
+  struct stat status;
+  return ::fstat(descriptor, &status) == 0 && S_ISFIFO(status.st_mode) &&
+         (::fcntl(descriptor, F_GETFL) & O_ACCMODE) == O_WRONLY;
 }
 
-TPluginHost::TPluginHost(TPluginHost&& other) noexcept : FProcess(std::exchange(other.FProcess, -1)) {}
+bool IsFolder(int descriptor) {
+  struct stat status;
+  return ::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The open descriptor that Variable names when Fits says it is of the right kind, made
+// close-on-exec; -1 otherwise. The variable is removed either way.
+int TakeDescriptor(const char* variable, bool (*fits)(int)) {
+  const char* value = std::getenv(variable);
+  const int descriptor = value != nullptr ? DescriptorNumber(value) : -1;
+  ::unsetenv(variable);
+  if (descriptor < 0 || ::fcntl(descriptor, F_GETFD) < 0 || !fits(descriptor)) return -1;
+  ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+  return descriptor;
+}
+
+void CloseDescriptor(int& descriptor) {
+  if (descriptor >= 0) ::close(descriptor);
+  descriptor = -1;
+}
+
+}  // namespace
+
+TPluginHost::~TPluginHost() { Close(); }
+
+TPluginHost::TPluginHost(TPluginHost&& other) noexcept
+    : FProcess(std::exchange(other.FProcess, -1)),
+      FResult(std::exchange(other.FResult, -1)),
+      FRunFolder(std::exchange(other.FRunFolder, -1)) {}
 
 TPluginHost& TPluginHost::operator=(TPluginHost&& other) noexcept {
   if (this != &other) {
-    if (FProcess >= 0) ::close(FProcess);
+    Close();
     FProcess = std::exchange(other.FProcess, -1);
+    FResult = std::exchange(other.FResult, -1);
+    FRunFolder = std::exchange(other.FRunFolder, -1);
   }
   return *this;
 }
 
+void TPluginHost::Close() {
+  CloseDescriptor(FProcess);
+  CloseDescriptor(FResult);
+  CloseDescriptor(FRunFolder);
+}
+
 TPluginHost TPluginHost::FromEnvironment() {
-  const char* value = std::getenv(kHostProcessVariable);
-  const int descriptor = value != nullptr ? DescriptorNumber(value) : -1;
-  ::unsetenv(kHostProcessVariable);
-  if (descriptor < 0 || !IsProcessDescriptor(descriptor)) return TPluginHost();
-  ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
-  return TPluginHost(descriptor);
+  const int process = TakeDescriptor(kHostProcessVariable, IsProcessDescriptor);
+  const int result = TakeDescriptor(kResultVariable, IsPipeWriteEnd);
+  const int runFolder = TakeDescriptor(kRunFolderVariable, IsFolder);
+  return TPluginHost(process, result, runFolder);
 }
 
 bool TPluginHost::Ended() const {
@@ -73,16 +107,30 @@ bool TPluginHost::Ended() const {
   return ready == 1 && (process.revents & POLLIN) != 0;
 }
 
-void RemovePluginRunFiles(const std::filesystem::path& exchangeFile, const std::filesystem::path& runtimeFolder) {
-  namespace fs = std::filesystem;
-  std::error_code ignored;
-  fs::remove(exchangeFile, ignored);
-  const std::string name = runtimeFolder.filename().string();
-  const bool madeForTheRun = !runtimeFolder.empty() && name.size() == 9 && name.starts_with("PSP") &&
-                             runtimeFolder.parent_path().lexically_normal() ==
-                                 exchangeFile.parent_path().lexically_normal() &&
-                             fs::is_directory(fs::symlink_status(runtimeFolder, ignored));
-  if (madeForTheRun) fs::remove_all(runtimeFolder, ignored);
+void TPluginHost::ReportResult(bool handedBack) {
+  if (FResult < 0) return;
+  if (handedBack) {
+    struct sigaction ignore = {};
+    struct sigaction previous = {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &previous);
+    const std::string_view text = kResultOk;
+    ssize_t written;
+    do {
+      written = ::write(FResult, text.data(), text.size());
+    } while (written < 0 && errno == EINTR);
+    ::sigaction(SIGPIPE, &previous, nullptr);
+  }
+  CloseDescriptor(FResult);
+}
+
+void TPluginHost::RemoveRunFiles(const std::string& exchangeFile) const {
+  if (FRunFolder < 0) {
+    ::unlink(exchangeFile.c_str());
+    return;
+  }
+  const size_t slash = exchangeFile.rfind('/');
+  if (slash != std::string::npos && slash > 0) RemoveRunFolder(exchangeFile.substr(0, slash), FRunFolder);
 }
 
 }  // namespace quill

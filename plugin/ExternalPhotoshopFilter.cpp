@@ -1,47 +1,56 @@
 #include "ExternalPhotoshopFilter.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "ExchangeTransfer.h"
 #include "HostProcess.h"
 #include "ImageLimits.h"
+#include "RunFolder.h"
 
 namespace {
 
-// Deletes the exchange file and the program's runtime folder when a run of Start ends,
-// whichever way it ends.
-struct TRemoveOnExit {
-  std::string Name;
-  std::string RuntimeFolder;
-  ~TRemoveOnExit() {
-    if (!Name.empty()) ::unlink(Name.c_str());
-    std::error_code ignored;
-    if (!RuntimeFolder.empty()) std::filesystem::remove_all(RuntimeFolder, ignored);
+// The run's folder and the exchange file in it, removed when a run of Start ends,
+// whichever way it ends; the folder's lock goes with its descriptor.
+struct TRunFiles {
+  std::string Folder;
+  int FolderFd = -1;
+  std::string ExchangeFile;
+  ~TRunFiles() {
+    if (FolderFd < 0) return;
+    quill::RemoveRunFolder(Folder, FolderFd);
+    ::close(FolderFd);
   }
 };
 
-// The environment the program starts with: the host's, with a runtime folder of its own
-// when the host has none, and the number of the host's process descriptor when one
-// could be made (HostProcess). Without a runtime folder, the toolkit would make "runtime-<user>"
-// in the temporary folder and leave it there; a runtime folder the host has holds the
-// session's sockets and is never replaced.
-std::vector<std::string> ProgramEnvironment(bool hostProcess, std::string& runtimeFolder) {
-  std::vector<std::string> environment = quill::CurrentEnvironment();
-  if (hostProcess) {
-    quill::SetEnvironmentValue(environment, quill::kHostProcessVariable,
-                               std::to_string(quill::kHostProcessDescriptor));
+// The pipe through which the program tells its result: the read end stays with the
+// plug-in, the write end goes to the program and is closed here once it has started.
+struct TResultPipe {
+  int ReadEnd = -1;
+  int WriteEnd = -1;
+  int Error = 0;  // the error number when the pipe could not be made
+  TResultPipe() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+      Error = errno;
+      return;
+    }
+    ReadEnd = ends[0];
+    WriteEnd = ends[1];
   }
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && *runtime != '\0') return environment;
-  runtimeFolder = quill::MakeTempFolder(GetTempDirectory(), "PSP");
-  if (!runtimeFolder.empty()) quill::SetEnvironmentValue(environment, "XDG_RUNTIME_DIR", runtimeFolder);
-  return environment;
-}
+  ~TResultPipe() {
+    CloseWriteEnd();
+    if (ReadEnd >= 0) ::close(ReadEnd);
+  }
+  void CloseWriteEnd() {
+    if (WriteEnd >= 0) ::close(WriteEnd);
+    WriteEnd = -1;
+  }
+};
 
 // The host's own process descriptor, which the program receives, closed when the
 // start is done.
@@ -52,10 +61,44 @@ struct THostProcess {
   }
 };
 
-// Writes the input into a new exchange file; false, leaving Name set for the clean-up,
-// when the file cannot be made or written in full.
-bool MakeExchangeFile(const TPhotoshopDataInfo& input, const uint8_t* inData, std::string& name) {
-  const int file = MakeTempFileName(GetTempDirectory(), "PSPF", name);
+// The descriptors the program receives and the environment that names them: the
+// host's, with the number of each passed descriptor (HostProcess.h), and the run's
+// folder as its runtime folder when the host has none, or one whose name the program
+// could not read. Without a runtime folder, the toolkit would make "runtime-<user>" in
+// the temporary folder and leave it there; a runtime folder the host has holds the
+// session's sockets and is never replaced.
+struct TProgramEnvironment {
+  std::vector<std::string> Environment = quill::CurrentEnvironment();
+  std::vector<int> Passed;
+
+  TProgramEnvironment(const THostProcess& host, const TResultPipe& result, const TRunFiles& run) {
+    Pass(quill::kHostProcessVariable, host.Descriptor);
+    Pass(quill::kResultVariable, result.WriteEnd);
+    Pass(quill::kRunFolderVariable, run.FolderFd);
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == '\0' || !quill::IsUtf8Text(runtime)) {
+      quill::SetEnvironmentValue(Environment, "XDG_RUNTIME_DIR", run.Folder);
+    }
+  }
+
+  // Passes Descriptor (none: -1) as the next descriptor, named by Variable; without
+  // one the variable is removed, whatever the host's environment held.
+  void Pass(const char* variable, int descriptor) {
+    if (descriptor < 0) {
+      quill::RemoveEnvironmentValue(Environment, variable);
+      return;
+    }
+    quill::SetEnvironmentValue(Environment, variable,
+                               std::to_string(quill::kFirstPassedDescriptor + static_cast<int>(Passed.size())));
+    Passed.push_back(descriptor);
+  }
+};
+
+// Writes the input into a new exchange file in Folder (the run's, which takes whatever
+// is left with it); false when the file cannot be made or written in full.
+bool MakeExchangeFile(const TPhotoshopDataInfo& input, const uint8_t* inData, const std::string& folder,
+                      std::string& name) {
+  const int file = MakeTempFileName(folder, "PSPF", name);
   if (file < 0) return false;
   const bool written = quill::WriteExchangeInput(file, input, inData);
   // A failed close can report a write that never reached the file.
@@ -112,24 +155,30 @@ int16_t TExternalPhotoshopFilter::Start(FilterRecord* record) {
 
 int16_t TExternalPhotoshopFilter::RoundTrip(FilterRecord& record, const TPhotoshopDataInfo& input,
                                             const uint8_t* inData) {
-  TRemoveOnExit exchangeFile;
-  if (!MakeExchangeFile(input, inData, exchangeFile.Name)) {
+  const std::string temporary = GetTempDirectory();
+  quill::RemoveStaleRunFolders(temporary);
+  TRunFiles run;
+  run.FolderFd = quill::MakeRunFolder(temporary, run.Folder);
+  if (run.FolderFd < 0 || !MakeExchangeFile(input, inData, run.Folder + "/", run.ExchangeFile)) {
     ShowErrorMessage("Create temp file error.");
     return quill::kResultStartFailed;
   }
+  TResultPipe result;
   quill::TStartedProgram program;
   {
     const THostProcess host;
-    const std::vector<std::string> environment =
-        ProgramEnvironment(host.Descriptor >= 0, exchangeFile.RuntimeFolder);
-    if (const int error = quill::StartProgram(ApplicationPath, exchangeFile.Name, WorkingDirectory, environment,
-                                              host.Descriptor, program);
-        error != 0) {
+    const TProgramEnvironment environment(host, result, run);
+    const int error = result.Error != 0
+                          ? result.Error
+                          : quill::StartProgram(ApplicationPath, run.ExchangeFile, WorkingDirectory,
+                                                environment.Environment, environment.Passed, program);
+    if (error != 0) {
       ShowErrorMessage("Execute application \"" + ApplicationPath + "\" error: " + std::to_string(error));
       return quill::kResultStartFailed;
     }
   }
-  if (!quill::WaitForExit(program, WaitIdle)) return quill::kResultNotCopied;
+  result.CloseWriteEnd();
+  if (!quill::WaitForResult(program, result.ReadEnd, WaitIdle)) return quill::kResultNotCopied;
 
   TPhotoshopDataInfo output;
   uint8_t* outData = nullptr;
@@ -137,7 +186,7 @@ int16_t TExternalPhotoshopFilter::RoundTrip(FilterRecord& record, const TPhotosh
     ShowErrorMessage("Get out image data error.");
     return quill::kResultNotCopied;
   }
-  switch (quill::ReadExchangeOutput(exchangeFile.Name, output, outData)) {
+  switch (quill::ReadExchangeOutput(run.ExchangeFile, output, outData)) {
     case quill::TReadBack::Copied:
       return quill::kResultDone;
     case quill::TReadBack::NotExchangeFile:

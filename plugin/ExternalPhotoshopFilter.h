@@ -9,21 +9,27 @@
 //     otherwise "Get image data error." and -23.
 //     An image larger than the program takes (ImageSizeAllowed) is refused here with
 //     a message that says so, and -23: the program would only refuse it.
-//  3. It writes them into a new exchange file "PSP??????.tmp" in the temporary folder
-//     (header: Mode, filterRect's left, top, width and height, the host's row bytes and
+//  3. It removes the folders that runs which are over left in the temporary folder
+//     (GetTempDirectory; RemoveStaleRunFolders), makes the run's own folder
+//     "PSP??????" there (MakeRunFolder: 0700, locked, marked) and writes the pixels
+//     into a new exchange file "PSP??????.tmp" in it, 0600 whatever the umask (header:
+//     Mode, filterRect's left, top, width and height, the host's row bytes and
 //     planes); when that fails, "Create temp file error." and -23.
 //  4. It starts ApplicationPath with the arguments {ApplicationPath, the file's name} in
 //     WorkingDirectory (StartProgram: a relative path counts from the host's working
-//     folder, and the host's own reaping of children cannot take the program's exit);
-//     when the host has no XDG_RUNTIME_DIR, the program gets a new folder
-//     "PSP??????" in the temporary folder as its runtime folder. The program receives
-//     the host's process descriptor (exchange/HostProcess.h), to see whether its host
-//     is still there. When the start fails, "Execute application "<path>" error:
-//     <errno>" and -23.
-//  5. It waits for the program (WaitForExit), running WaitIdle between two polls,
-//     while the host's thread takes its signals. Only a normal exit with status 0 goes on (the
-//     program's -1 arrives as 255); anything else gives -128 without a message: the
-//     user cancelled, or the program could not load the file and has said so.
+//     folder). The program receives, named by the environment (exchange/HostProcess.h),
+//     the host's process descriptor, to see whether its host is still there, the write
+//     end of the result pipe and the run's folder with its lock; when the host has no
+//     XDG_RUNTIME_DIR, or one whose name is no UTF-8 text, the run's folder is the
+//     program's runtime folder too. When the start fails, "Execute application
+//     "<path>" error: <errno>" and -23.
+//  5. It waits for the program's result (WaitForResult), running WaitIdle between two
+//     polls, while the host's thread takes its signals. Only "OK" through the result
+//     pipe goes on, which the program writes once it has written the image back;
+//     anything else gives -128 without a message: the user cancelled, the program
+//     could not load or write the file and has said so, or it ended otherwise. The
+//     program's exit status is not read, so a host that reaps children itself gets
+//     its edits all the same.
 //  6. It asks the host for the output buffer of filterRect and checks it as in 2;
 //     otherwise "Get out image data error." and -128.
 //  7. It reads the file back into the output buffer: 0 once the pixels are copied; a file
@@ -32,15 +38,16 @@
 //     error." and -128. All this is checked before anything is copied, so the output
 //     buffer then stays as it was. Anything but a regular file in the file's place (a
 //     named pipe) counts as gone, and is not waited on.
-// Every path ends with the exchange file and the runtime folder deleted and inRect,
-// outRect and maskRect cleared, so the host's Continue calls find nothing more to do.
-// Messages go to standard error, one line each, beginning "Error: ".
+// Every path ends with the run's folder deleted with all it holds, and inRect, outRect
+// and maskRect cleared, so the host's Continue calls find nothing more to do. Messages
+// go to standard error, one line each, beginning "Error: ".
 //
 // While the program runs, the host's thread stays inside Start: the host cannot pump its
 // own events from there, so its windows do not repaint until the user leaves the
 // program. Its signals reach it meanwhile: a host that is ended ends at once, and the
-// program, finding its host gone, removes the exchange file and the runtime folder
-// itself.
+// program, finding its host gone, removes the run's folder itself. A run cut short
+// otherwise (the host killed, or replaced through exec, before its program ended)
+// leaves its folder until the next run of the filter.
 
 #ifndef QUILL_PLUGIN_EXTERNALPHOTOSHOPFILTER_H_
 #define QUILL_PLUGIN_EXTERNALPHOTOSHOPFILTER_H_
@@ -70,7 +77,7 @@ class TExternalPhotoshopFilter : public TPhotoshopFilter {
   std::function<void()> WaitIdle = [] {};
 
  private:
-  // Steps 3 to 7 of Start, with the exchange file deleted on return.
+  // Steps 3 to 7 of Start, with the run's folder deleted on return.
   int16_t RoundTrip(FilterRecord& record, const TPhotoshopDataInfo& input, const uint8_t* inData);
 };
 

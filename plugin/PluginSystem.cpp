@@ -103,7 +103,8 @@ std::string ReadRegistryString(std::string_view valueName, std::string_view defa
 
 std::string GetTempDirectory() {
   const char* folder = std::getenv("TMPDIR");
-  std::string result = folder != nullptr && *folder != '\0' ? quill::FromWorkingFolder(folder) : "/tmp";
+  std::string result = folder != nullptr && *folder != '\0' ? quill::FromWorkingFolder(folder) : "";
+  if (result.empty() || !quill::IsUtf8Text(result)) result = "/tmp";
   if (result.back() != '/') result += '/';
   return result;
 }
@@ -111,7 +112,13 @@ std::string GetTempDirectory() {
 int MakeTempFileName(const std::string& folder, std::string_view prefix, std::string& name) {
   static constexpr char kSuffix[] = ".tmp";
   std::string pattern = folder + std::string(prefix.substr(0, 3)) + "XXXXXX" + kSuffix;
-  const int file = ::mkostemps(pattern.data(), sizeof(kSuffix) - 1, O_CLOEXEC);
+  int file = ::mkostemps(pattern.data(), sizeof(kSuffix) - 1, O_CLOEXEC);
+  // The host's umask may have taken the user's own rights.
+  if (file >= 0 && ::fchmod(file, S_IRUSR | S_IWUSR) != 0) {
+    ::close(file);
+    ::unlink(pattern.c_str());
+    file = -1;
+  }
   name = file >= 0 ? pattern : std::string();
   return file;
 }
@@ -132,12 +139,44 @@ struct TLaunch {
   char* const* Arguments;
   char* const* Environment;
   const char* Folder;        // null: the caller's
-  int Passed;                // the program's descriptor 3 (close-on-exec); -1: none
+  // The program's descriptors 3, 4 and on; each close-on-exec and numbered above the
+  // last of those, so that placing one never closes another.
+  const int* Passed;
+  int PassedCount;
   pid_t Host;                // the calling process, the helper's parent
-  int ErrorPipe;             // the write end, never descriptor 3; the exec closes it
+  int ErrorPipe;             // the write end, above the passed numbers too; the exec closes it
   unsigned DescriptorLimit;  // where closing stops when close_range is missing
   char* ProgramStack;        // the top of the program's stack until its exec
 };
+
+// The helper's and the program's stacks: one mapping, each stack with an inaccessible
+// guard below it, so that an overflow faults instead of writing into the host's memory.
+// 64 KiB is a multiple of every page size. The mapping lives until the helper has been
+// reaped.
+constexpr size_t kStackSize = 64 * 1024;
+constexpr size_t kStacksSize = 4 * kStackSize;
+
+// Reaps the started program (the helper, or the plain child) once it has ended,
+// waiting for that unless Options holds WNOHANG; __WALL because the helper tells its
+// end by no signal. False while it runs. Once it has ended, reaped here or by the host
+// (which leaves nothing to reap), or when it cannot be waited for: its process
+// descriptor is closed, the helper's stacks are unmapped unless it may still run, and
+// Started is forgotten.
+bool ReapProgram(TStartedProgram& started, int options) {
+  siginfo_t info = {};
+  int result;
+  do {
+    result = started.ProcessFd >= 0
+                 ? ::waitid(P_PIDFD, static_cast<id_t>(started.ProcessFd), &info, WEXITED | __WALL | options)
+                 : ::waitid(P_PID, static_cast<id_t>(started.Process), &info, WEXITED | __WALL | options);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0 && info.si_pid == 0) return false;
+  const bool gone = result == 0 || errno == ECHILD;
+  if (started.ProcessFd >= 0) ::close(started.ProcessFd);
+  if (started.Stacks != nullptr && gone) ::munmap(started.Stacks, kStacksSize);
+  started = {};
+  return true;
+}
 
 // Starts the program as a plain child of the host.
 int StartAsChild(const TLaunch& launch, TStartedProgram& started) {
@@ -150,14 +189,14 @@ int StartAsChild(const TLaunch& launch, TStartedProgram& started) {
   }
   int error = 0;
   if (launch.Folder != nullptr) error = ::posix_spawn_file_actions_addchdir_np(&actions, launch.Folder);
-  // Descriptor 3 open across the exec (the C library clears close-on-exec when Passed
-  // is 3 already).
-  if (error == 0 && launch.Passed >= 0) {
-    error = ::posix_spawn_file_actions_adddup2(&actions, launch.Passed, kHostProcessDescriptor);
+  // The passed descriptors in their places, open across the exec.
+  for (int i = 0; error == 0 && i < launch.PassedCount; ++i) {
+    error = ::posix_spawn_file_actions_adddup2(&actions, launch.Passed[i], kFirstPassedDescriptor + i);
   }
   // The host's files, sockets and pipes stay the host's.
-  const int firstClosed = launch.Passed >= 0 ? kHostProcessDescriptor + 1 : STDERR_FILENO + 1;
-  if (error == 0) error = ::posix_spawn_file_actions_addclosefrom_np(&actions, firstClosed);
+  if (error == 0) {
+    error = ::posix_spawn_file_actions_addclosefrom_np(&actions, kFirstPassedDescriptor + launch.PassedCount);
+  }
   // Signals the host blocks or ignores are no business of the program.
   sigset_t none;
   sigset_t all;
@@ -169,7 +208,9 @@ int StartAsChild(const TLaunch& launch, TStartedProgram& started) {
   pid_t process = -1;
   if (error == 0) error = ::posix_spawn(&process, launch.Program, &actions, &attributes, launch.Arguments,
                                         launch.Environment);
-  if (error == 0) started = {process, -1, nullptr};
+  // Its process descriptor tells its end, unlike a process id, which a host that
+  // reaps it may free for another process meanwhile.
+  if (error == 0) started = {process, OpenProcessDescriptor(process), nullptr};
   ::posix_spawnattr_destroy(&attributes);
   ::posix_spawn_file_actions_destroy(&actions);
   return error;
@@ -184,13 +225,6 @@ int StartAsChild(const TLaunch& launch, TStartedProgram& started) {
 // cut short by the helper's end leaves the sanitizer's locks taken in the host. It
 // calls no function but helper code.
 #define QUILL_HELPER_CODE __attribute__((no_sanitize_address))
-
-// The helper's and the program's stacks: one mapping, each stack with an inaccessible
-// guard below it, so that an overflow faults instead of writing into the host's memory.
-// 64 KiB is a multiple of every page size. The mapping lives until the helper has been
-// reaped.
-constexpr size_t kStackSize = 64 * 1024;
-constexpr size_t kStacksSize = 4 * kStackSize;
 
 // The top of stack 0 or 1 of the mapping Stacks; a stack grows down from there.
 char* StackTop(void* stacks, int stack) { return static_cast<char*>(stacks) + (2 * stack + 2) * kStackSize; }
@@ -269,28 +303,18 @@ QUILL_HELPER_CODE void CloseRange(unsigned first, unsigned last, unsigned limit)
   for (unsigned fd = first; fd <= last && fd < limit; ++fd) SystemCall(SYS_close, fd);
 }
 
-// Closes every descriptor from 3 up but Keep and Also (-1: none).
-QUILL_HELPER_CODE void CloseDescriptorsExcept(int keep, int also, unsigned limit) {
-  const int low = keep < also ? keep : also;
-  const int high = keep < also ? also : keep;
-  unsigned next = 3;
-  if (low >= 3) {
-    CloseRange(next, static_cast<unsigned>(low) - 1, limit);
-    next = static_cast<unsigned>(low) + 1;
+// Places the passed descriptors at 3, 4 and on, open across the exec, and closes every
+// other descriptor from 3 up but the error pipe. 0, or minus the error number.
+QUILL_HELPER_CODE long PlaceDescriptors(const TLaunch& launch) {
+  for (int i = 0; i < launch.PassedCount; ++i) {
+    const long placed = SystemCall(SYS_dup3, launch.Passed[i], kFirstPassedDescriptor + i, 0);
+    if (placed < 0) return placed;
   }
-  if (high >= 3) {
-    CloseRange(next, static_cast<unsigned>(high) - 1, limit);
-    next = static_cast<unsigned>(high) + 1;
-  }
-  CloseRange(next, ~0U, limit);
-}
-
-// Makes Passed the program's descriptor 3, open across its exec; Passed itself is
-// close-on-exec. 0, or minus the error number.
-QUILL_HELPER_CODE long PassOn(int passed) {
-  if (passed == kHostProcessDescriptor) return SystemCall(SYS_fcntl, passed, F_SETFD, 0);
-  const long placed = SystemCall(SYS_dup3, passed, kHostProcessDescriptor, 0);
-  return placed < 0 ? placed : 0;
+  const unsigned firstFree = kFirstPassedDescriptor + static_cast<unsigned>(launch.PassedCount);
+  const unsigned errorPipe = static_cast<unsigned>(launch.ErrorPipe);
+  CloseRange(firstFree, errorPipe - 1, launch.DescriptorLimit);
+  CloseRange(errorPipe + 1, ~0U, launch.DescriptorLimit);
+  return 0;
 }
 
 // The program's side of the start: no blocked signal, the working folder, exec.
@@ -336,14 +360,16 @@ struct TKernelSignalAction {
     // SIGKILL and SIGSTOP refuse; they need nothing.
     SystemCall(SYS_rt_sigaction, number, reinterpret_cast<long>(&kDefault), 0, sizeof kDefault.Mask);
   }
-  CloseDescriptorsExcept(errorPipe, launch.Passed, launch.DescriptorLimit);
-  if (launch.Passed >= 0) {
-    if (const long passed = PassOn(launch.Passed); passed < 0) FailLaunch(errorPipe, -passed);
-  }
+  if (const long placed = PlaceDescriptors(launch); placed < 0) FailLaunch(errorPipe, -placed);
+  const unsigned lastPassed = kFirstPassedDescriptor + static_cast<unsigned>(launch.PassedCount) - 1;
+  const unsigned limit = launch.DescriptorLimit;
   const long program = CloneOnStack(CLONE_VM | CLONE_VFORK | SIGCHLD, launch.ProgramStack, ExecProgram, argument);
   if (program < 0) FailLaunch(errorPipe, -program);
-  // The program has left the host's memory: from here on the launch may be gone.
+  // The program has left the host's memory: from here on the launch may be gone. The
+  // program holds the passed descriptors now; the helper lets its copies go, so that
+  // the result pipe ends with the program.
   SystemCall(SYS_close, errorPipe);
+  CloseRange(kFirstPassedDescriptor, lastPassed, limit);
   int status = 0;
   if (SystemCall(SYS_wait4, program, reinterpret_cast<long>(&status), 0, 0) != program) Exit(127);
   Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
@@ -360,24 +386,15 @@ int ReadLaunchError(int pipe) {
   return n == sizeof error ? error : 0;
 }
 
-// Reaps the helper once it has ended, waiting for that unless Options holds WNOHANG;
-// __WALL because the helper tells its end by no signal. False while it runs. Once it
-// has ended: Exited tells whether it exited with status 0, its process descriptor is
-// closed, its stacks are unmapped and Started is forgotten. A helper that cannot be
-// waited for counts as failed; its stacks stay mapped unless it is known gone.
-bool ReapHelper(TStartedProgram& started, int options, bool& exited) {
-  siginfo_t info = {};
-  int result;
-  do {
-    result = ::waitid(P_PIDFD, static_cast<id_t>(started.ProcessFd), &info, WEXITED | __WALL | options);
-  } while (result != 0 && errno == EINTR);
-  if (result == 0 && info.si_pid == 0) return false;
-  const bool gone = result == 0 || errno == ECHILD;
-  exited = result == 0 && info.si_code == CLD_EXITED && info.si_status == 0;
-  ::close(started.ProcessFd);
-  if (gone) ::munmap(started.Stacks, kStacksSize);
-  started = {};
-  return true;
+// Descriptor, or a close-on-exec duplicate of it numbered Lowest or above in its place
+// (Descriptor is closed then); -1, with errno set, on failure.
+int DescriptorAbove(int descriptor, int lowest) {
+  if (descriptor >= lowest) return descriptor;
+  const int moved = ::fcntl(descriptor, F_DUPFD_CLOEXEC, lowest);
+  const int error = errno;
+  ::close(descriptor);
+  errno = error;
+  return moved;
 }
 
 // Starts the program through the helper and returns once the program has been
@@ -391,17 +408,13 @@ int StartThroughHelper(const TLaunch& prepared, TStartedProgram& started) {
     ::munmap(stacks, kStacksSize);
     return error;
   }
-  // Descriptor 3 is the passed one's place in the program.
-  if (prepared.Passed >= 0 && pipe[1] == kHostProcessDescriptor) {
-    const int moved = ::fcntl(pipe[1], F_DUPFD_CLOEXEC, kHostProcessDescriptor + 1);
+  // Above the places of the passed descriptors.
+  pipe[1] = DescriptorAbove(pipe[1], kFirstPassedDescriptor + prepared.PassedCount);
+  if (pipe[1] < 0) {
     const int error = errno;
-    ::close(pipe[1]);
-    pipe[1] = moved;
-    if (moved < 0) {
-      ::close(pipe[0]);
-      ::munmap(stacks, kStacksSize);
-      return error;
-    }
+    ::close(pipe[0]);
+    ::munmap(stacks, kStacksSize);
+    return error;
   }
   TLaunch launch = prepared;
   launch.ErrorPipe = pipe[1];
@@ -430,33 +443,26 @@ int StartThroughHelper(const TLaunch& prepared, TStartedProgram& started) {
   const int error = ReadLaunchError(pipe[0]);
   ::close(pipe[0]);
   started = {static_cast<pid_t>(helper), processFd, stacks};
-  if (error != 0) {
-    bool exited = false;
-    ReapHelper(started, 0, exited);
-  }
+  if (error != 0) ReapProgram(started, 0);
   return error;
 }
 
 #endif  // defined(__x86_64__)
 
+// Returns once Descriptor is readable (or at its end), running Idle before each poll
+// of up to 10 ms, which a signal cuts short.
+void WaitUntilReadable(int descriptor, const std::function<void()>& idle) {
+  for (;;) {
+    idle();
+    pollfd ready = {descriptor, POLLIN, 0};
+    if (::poll(&ready, 1, kPollMilliseconds) == 1) return;
+  }
+}
+
 // The pause between two polls of a plain child: 10 ms, less when a signal comes.
 void SleepTenMilliseconds() {
   const timespec pause{0, kPollMilliseconds * 1'000'000};
   ::nanosleep(&pause, nullptr);
-}
-
-bool WaitForChild(pid_t process, const std::function<void()>& idle) {
-  for (;;) {
-    int status = 0;
-    const pid_t done = ::waitpid(process, &status, WNOHANG);
-    if (done == process) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (done == 0) {
-      idle();
-      SleepTenMilliseconds();
-    } else if (errno != EINTR) {
-      return false;
-    }
-  }
 }
 
 }  // namespace
@@ -469,47 +475,100 @@ std::string FromWorkingFolder(const std::string& name) {
   return std::string(folder) + (folder[1] == '\0' ? "" : "/") + name;
 }
 
+bool IsUtf8Text(std::string_view text) {
+  const auto byte = [&](size_t at) { return static_cast<unsigned char>(text[at]); };
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned lead = byte(i);
+    size_t length;
+    unsigned low = 0x80;  // the bounds of the second byte
+    unsigned high = 0xBF;
+    if (lead < 0x80) {
+      length = 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;   // no overlong form
+      if (lead == 0xED) high = 0x9F;  // no surrogate
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;   // no overlong form
+      if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const unsigned next = byte(i + k);
+      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
 int StartProgram(const std::string& program, const std::string& argument,
-                 const std::string& workingDirectory, const std::vector<std::string>& environment, int passed,
-                 TStartedProgram& started) {
+                 const std::string& workingDirectory, const std::vector<std::string>& environment,
+                 const std::vector<int>& passed, TStartedProgram& started) {
   const std::string path = FromWorkingFolder(program);
   char* arguments[] = {const_cast<char*>(path.c_str()), const_cast<char*>(argument.c_str()), nullptr};
   std::vector<char*> entries;
   entries.reserve(environment.size() + 1);
   for (const std::string& entry : environment) entries.push_back(const_cast<char*>(entry.c_str()));
   entries.push_back(nullptr);
+  // Each passed descriptor above the places of all of them, as duplicates where needed.
+  const int firstFree = kFirstPassedDescriptor + static_cast<int>(passed.size());
+  std::vector<int> placed;
+  std::vector<int> duplicates;
+  for (const int descriptor : passed) {
+    const int above = descriptor >= firstFree ? descriptor : ::fcntl(descriptor, F_DUPFD_CLOEXEC, firstFree);
+    if (above < 0) {
+      const int error = errno;
+      for (const int duplicate : duplicates) ::close(duplicate);
+      return error;
+    }
+    if (above != descriptor) duplicates.push_back(above);
+    placed.push_back(above);
+  }
   rlimit descriptors = {};
   ::getrlimit(RLIMIT_NOFILE, &descriptors);
   const TLaunch launch{path.c_str(),
                        arguments,
                        entries.data(),
                        workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
-                       passed,
+                       placed.data(),
+                       static_cast<int>(placed.size()),
                        ::getpid(),
                        -1,
                        static_cast<unsigned>(std::min<rlim_t>(descriptors.rlim_cur, 1 << 20)),
                        nullptr};
 #if defined(__x86_64__)
-  return StartThroughHelper(launch, started);
+  const int error = StartThroughHelper(launch, started);
 #else
-  return StartAsChild(launch, started);
+  const int error = StartAsChild(launch, started);
 #endif
+  for (const int duplicate : duplicates) ::close(duplicate);
+  return error;
 }
 
-bool WaitForExit(TStartedProgram& started, const std::function<void()>& idle) {
-#if defined(__x86_64__)
-  if (started.ProcessFd >= 0) {
-    bool exited = false;
-    while (!ReapHelper(started, WNOHANG, exited)) {
-      idle();
-      // Up to 10 ms, less once the helper has ended or a signal comes.
-      pollfd helper = {started.ProcessFd, POLLIN, 0};
-      ::poll(&helper, 1, kPollMilliseconds);
-    }
-    return exited;
+bool WaitForResult(TStartedProgram& started, int result, const std::function<void()>& idle) {
+  // The program's end first, where its process descriptor tells it: it closes the
+  // pipe too, so one wake-up brings both.
+  if (started.ProcessFd >= 0) WaitUntilReadable(started.ProcessFd, idle);
+  std::string text;
+  for (bool open = true; open;) {
+    WaitUntilReadable(result, idle);
+    char buffer[8];
+    const ssize_t n = ::read(result, buffer, sizeof buffer);
+    if (n > 0 && text.size() < sizeof buffer) text.append(buffer, static_cast<size_t>(n));
+    open = n > 0 || (n < 0 && errno == EINTR);
   }
-#endif
-  return WaitForChild(started.Process, idle);
+  while (!ReapProgram(started, WNOHANG)) {
+    idle();
+    SleepTenMilliseconds();
+  }
+  return text == kResultOk;
 }
 
 std::vector<std::string> CurrentEnvironment() {
@@ -518,16 +577,15 @@ std::vector<std::string> CurrentEnvironment() {
   return entries;
 }
 
-void SetEnvironmentValue(std::vector<std::string>& environment, std::string_view name,
-                         std::string_view value) {
+void RemoveEnvironmentValue(std::vector<std::string>& environment, std::string_view name) {
   const std::string prefix = std::string(name) + "=";
   std::erase_if(environment, [&](const std::string& entry) { return entry.starts_with(prefix); });
-  environment.push_back(prefix + std::string(value));
 }
 
-std::string MakeTempFolder(const std::string& folder, std::string_view prefix) {
-  std::string pattern = folder + std::string(prefix.substr(0, 3)) + "XXXXXX";
-  return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+void SetEnvironmentValue(std::vector<std::string>& environment, std::string_view name,
+                         std::string_view value) {
+  RemoveEnvironmentValue(environment, name);
+  environment.push_back(std::string(name) + "=" + std::string(value));
 }
 
 void WriteToStandardError(std::string_view text) {

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "Module.h"
@@ -79,7 +80,7 @@ TProgram::TProgram(int& argc, char** argv) : application_(argc, argv) {
   ZelApplication->Initialize();
   ZelApplication->SetTitle(QStringLiteral("Quillmere"));
   ZelApplication->CreateForm(Module);
-  GraphicsEditor->PluginHost = TPluginHost::FromEnvironment();
+  GraphicsEditor->PluginHost = std::move(pluginHost_);
 }
 
 int TProgram::Run() {

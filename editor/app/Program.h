@@ -1,12 +1,13 @@
 // TProgram: the program as its entry point starts it. Creating it creates Qt's
 // application object over the command line, the units of the localizer, the forms and
 // the printer, initialises the application object, gives it the title "Quillmere" and
-// builds the composition root (Module.h), whose graphics editor takes the plug-in's
-// host from the environment (TPluginHost::FromEnvironment). Run enters the event loop;
-// the program ends when the main window closes, with ExitCode (0 unless plug-in mode,
-// or an exchange file that did not load, set it; see ZelGraphicsEditor.h), after the
-// files of a plug-in run whose host has ended are removed (EndPluginRun). Freeing it
-// frees the model and the units in reverse order.
+// builds the composition root (Module.h), whose graphics editor gets the plug-in's
+// host, taken from the environment before anything else (TPluginHost::FromEnvironment).
+// Run enters the event loop; the program ends when the main window closes, with
+// ExitCode (0 unless plug-in mode, or an exchange file that did not load, set it; see
+// ZelGraphicsEditor.h), after the plug-in run is ended (EndPluginRun: its files
+// removed when the host has ended, its result reported). Freeing it frees the model
+// and the units in reverse order.
 //
 // Before Qt opens its display connection, the program reaches the X display itself
 // and holds it until Qt's connection is open (TDisplayHold, DisplayHold.h): a server
@@ -25,6 +26,7 @@
 #include <QApplication>
 
 #include "DisplayHold.h"
+#include "PluginHost.h"
 #include "ZelForms.h"
 #include "ZelLocalizer.h"
 #include "ZelPrinter.h"
@@ -57,6 +59,9 @@ class TProgram {
   int Run();
 
  private:
+  // Taken before Qt starts, which may start programs of its own (a message bus) that
+  // must not inherit the plug-in's descriptors.
+  TPluginHost pluginHost_ = TPluginHost::FromEnvironment();
   TStartupMessages startupMessages_;
   TDisplayHold displayHold_;
   QApplication application_;

@@ -51,9 +51,11 @@
 //   demo counts as modified, so that closing it asks the same question.
 // The host that waits for the image (PluginHost, handed down by the plug-in) may end
 // meanwhile, and then nothing reads the file back: OK and Yes to the question say so
-// (string 1032), write nothing, and close with -1. When the program ends after a host
-// that has ended (EndPluginRun), it removes the exchange file and the runtime folder
-// the plug-in made for the run, which no plug-in is left to delete.
+// (string 1032), write nothing, and close with -1. When the program ends
+// (EndPluginRun) after a host that has ended, it removes the run's folder with the
+// exchange file, which no plug-in is left to delete; and it reports "OK" to the
+// plug-in only when plug-in mode began and ExitCode is 0, that is when the image was
+// written back: the plug-in takes the file back on that report alone.
 //
 // Script commands (ExecuteCommand, names upper-cased by the player): IMAGEOPEN name
 // [, view width, view height] opens ImagesFolder + name when that file exists, else
@@ -276,7 +278,8 @@ class TZelGraphicsEditor : public TZelEditor {
   virtual void CancelButtonClick();
   // For the program's end, after the event loop: when there is an ExchangeFileName and
   // the host has ended, ExitCode -1 and the run's files removed
-  // (quill::RemovePluginRunFiles with ExchangeFileName and XDG_RUNTIME_DIR).
+  // (TPluginHost::RemoveRunFiles); then the result reported
+  // (TPluginHost::ReportResult: handed back when in plug-in mode with ExitCode 0).
   void EndPluginRun();
 
   // ---- Script commands and targets (see the top of this file) ----

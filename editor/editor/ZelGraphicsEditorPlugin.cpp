@@ -202,10 +202,11 @@ void TZelGraphicsEditor::OkButtonClick() {
 }
 
 void TZelGraphicsEditor::EndPluginRun() {
-  if (ExchangeFileName.isEmpty() || !PluginHost.Ended()) return;
-  quill::ExitCode = -1;
-  quill::RemovePluginRunFiles(QFile::encodeName(ExchangeFileName).toStdString(),
-                              qgetenv("XDG_RUNTIME_DIR").toStdString());
+  if (!ExchangeFileName.isEmpty() && PluginHost.Ended()) {
+    quill::ExitCode = -1;
+    PluginHost.RemoveRunFiles(QFile::encodeName(ExchangeFileName).toStdString());
+  }
+  PluginHost.ReportResult(PluginMode && quill::ExitCode == 0);
 }
 
 void TZelGraphicsEditor::CancelButtonClick() {

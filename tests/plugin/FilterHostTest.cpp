@@ -1,5 +1,5 @@
-// A host that loads the built plug-in library with dlopen and runs the filter as a host
-// does, with the stand-in program in place of the main program.
+// The round trip as a host meets it: the filter's selectors, its result for every
+// outcome of the program, and what reaches the host's buffers (see FilterHost.h).
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -7,15 +7,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/common_interface_defs.h>
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -29,114 +26,14 @@
 #include <sstream>
 
 #include "ExchangeFile.h"
+#include "FilterHost.h"
 #include "HostProcess.h"
-#include "PluginHost.h"
-#include "PluginTesting.h"
 
 extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
-using quill::test::kStandIn;
-using quill::test::ReadTextFile;
-using quill::test::WriteTextFile;
-
-bool Empty(const quill::HostRect& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-// The host's image: Width x Height pixels of Planes bytes, rows RowBytes apart (Padding
-// bytes more than the pixels need). The input and the output buffer start equal.
-struct THostImage {
-  THostImage(int width, int height, int planes, int padding)
-      : Width(width), Height(height), Planes(planes), RowBytes(width * planes + padding) {
-    Input.resize(static_cast<size_t>(RowBytes) * height);
-    for (size_t i = 0; i < Input.size(); ++i) Input[i] = static_cast<uint8_t>(i * 7 + 13);
-    Output = Input;
-  }
-
-  // The input with Change applied to the pixels of Rect.
-  std::vector<uint8_t> Changed(const quill::HostRect& rect, const std::function<void(uint8_t*)>& change) const {
-    std::vector<uint8_t> result = Input;
-    for (int y = rect.top; y < rect.bottom; ++y) {
-      for (int x = rect.left; x < rect.right; ++x) change(result.data() + y * RowBytes + x * Planes);
-    }
-    return result;
-  }
-
-  int Width, Height, Planes, RowBytes;
-  std::vector<uint8_t> Input;
-  std::vector<uint8_t> Output;
-};
-
-// The host's state while the filter runs; advanceState reaches it through gHost.
-struct THost {
-  THostImage* Image = nullptr;
-  FilterRecord Record{};
-  bool FailInput = false;
-  bool NoOutput = false;
-  int32_t ShortenOutputRows = 0;  // output rows this many bytes shorter than the image's
-  // Grants any input rectangle with the image's first pixel and row bytes, as a host
-  // whose image is larger than the test's would; the plug-in must not read them.
-  bool AnyInput = false;
-  int AdvanceCalls = 0;
-};
-
-THost* gHost = nullptr;
-
-// Points inData and outData at the requested rectangles, as a host does; refuses a
-// request outside the image or for other planes.
-int16_t AdvanceState() {
-  THost& host = *gHost;
-  FilterRecord& r = host.Record;
-  const THostImage& image = *host.Image;
-  ++host.AdvanceCalls;
-  auto inside = [&](const quill::HostRect& rect) {
-    return rect.left >= 0 && rect.top >= 0 && rect.right <= image.Width && rect.bottom <= image.Height;
-  };
-  auto offset = [&](const quill::HostRect& rect) { return rect.top * image.RowBytes + rect.left * image.Planes; };
-  r.inData = nullptr;
-  r.outData = nullptr;
-  if (!Empty(r.inRect)) {
-    if (host.AnyInput) {
-      r.inData = host.Image->Input.data();
-      r.inRowBytes = (r.inRect.right - r.inRect.left) * r.planes;
-      return 0;
-    }
-    if (host.FailInput || !inside(r.inRect) || r.inLoPlane != 0 || r.inHiPlane != r.planes - 1) return -1;
-    r.inData = host.Image->Input.data() + offset(r.inRect);
-    r.inRowBytes = image.RowBytes;
-  }
-  if (!Empty(r.outRect)) {
-    if (!inside(r.outRect) || r.outLoPlane != 0 || r.outHiPlane != r.planes - 1) return -1;
-    r.outData = host.NoOutput ? nullptr : host.Image->Output.data() + offset(r.outRect);
-    r.outRowBytes = image.RowBytes - host.ShortenOutputRows;
-  }
-  return 0;
-}
-
-// Sends sanitizer reports to the descriptor File.
-void SetSanitizerReportFile([[maybe_unused]] int file) {
-#if defined(__SANITIZE_ADDRESS__)
-  __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(file)));
-#endif
-}
-
-// Runs Run with standard error going into File; returns what was written there.
-// Sanitizer reports still reach the real standard error.
-std::string CaptureStandardError(const fs::path& file, const std::function<void()>& run) {
-  std::fflush(stderr);
-  const int saved = ::dup(STDERR_FILENO);
-  const int capture = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ::dup2(capture, STDERR_FILENO);
-  ::close(capture);
-  SetSanitizerReportFile(saved);
-  run();
-  SetSanitizerReportFile(STDERR_FILENO);
-  std::fflush(stderr);
-  ::dup2(saved, STDERR_FILENO);
-  ::close(saved);
-  return ReadTextFile(file);
-}
+using namespace quill::test;
 
 // The contents of the ELF section Name of the file Path; empty when there is none.
 std::string ReadElfSection(const fs::path& path, const std::string& name) {
@@ -157,106 +54,6 @@ std::string ReadElfSection(const fs::path& path, const std::string& name) {
   return {};
 }
 
-class FilterHostTest : public testing::Test {
- protected:
-  void SetUp() override {
-    fs::create_directories(Tmp());
-    env_.Set("XDG_CONFIG_HOME", (folder_.Path / "config").string());
-    env_.Set("XDG_CONFIG_DIRS", (folder_.Path / "system").string());
-    env_.Set("TMPDIR", Tmp().string());
-    env_.Set("QUILL_STANDIN_LOG", Log().string());
-    for (const char* name :
-         {"QUILL_STANDIN_MODE", "QUILL_STANDIN_KEEP", "QUILL_STANDIN_FIFO", "QUILL_STANDIN_RUNTIME_FILE"}) {
-      env_.Set(name, {});
-    }
-  }
-  void TearDown() override {
-    if (library_ != nullptr) ::dlclose(library_);
-  }
-
-  fs::path Tmp() const { return folder_.Path / "tmp"; }
-  fs::path Log() const { return folder_.Path / "standin.log"; }
-
-  // Installs Program as the main program (none: no setting at all) and loads the
-  // library, which reads the setting when it starts.
-  void Load(const std::optional<std::string>& program = kStandIn) {
-    const fs::path setting = folder_.Path / "config" / "Norvane" / "Pictoria" / "Quillmere.conf";
-    fs::remove(setting);
-    if (program) WriteTextFile(setting, "# installed\nPath=" + *program + "\n");
-    LoadLibrary(QUILL_PLUGIN_LIBRARY);
-  }
-
-  // Loads the plug-in library Path.
-  void LoadLibrary(const std::string& path) {
-    if (library_ != nullptr) ::dlclose(library_);
-    library_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library_, nullptr) << ::dlerror();
-    entry_ = reinterpret_cast<quill::EntryPointProc>(::dlsym(library_, "ENTRYPOINT"));
-    ASSERT_NE(entry_, nullptr);
-  }
-
-  int16_t Call(int16_t selector, void* record) {
-    int16_t result = 12345;
-    entry_(selector, record, nullptr, &result);
-    return result;
-  }
-
-  // A run over Rect of Image is next: an RGB image with Image's planes.
-  void PrepareRun(THostImage& image, const quill::HostRect& rect) {
-    host_ = THost{};
-    host_.Image = &image;
-    host_.Record.planes = static_cast<int16_t>(image.Planes);
-    host_.Record.imageMode = quill::kImageModeRGB;
-    host_.Record.filterRect = rect;
-    host_.Record.advanceState = AdvanceState;
-  }
-
-  // Runs the filter as a host does: Parameters, Prepare, Start, Continue, Finish.
-  // Returns Start's result; what the plug-in wrote to standard error is in messages_.
-  int16_t RunFilter() {
-    gHost = &host_;
-    FilterRecord& r = host_.Record;
-    int16_t result = 0;
-    messages_ = CaptureStandardError(folder_.Path / "stderr.txt", [&] {
-      EXPECT_EQ(Call(quill::kSelectorParameters, &r), quill::kResultDone);
-      EXPECT_EQ(Call(quill::kSelectorPrepare, &r), quill::kResultDone);
-      result = Call(quill::kSelectorStart, &r);
-      EXPECT_TRUE(Empty(r.inRect) && Empty(r.outRect) && Empty(r.maskRect)) << "the host would ask for more";
-      EXPECT_EQ(Call(quill::kSelectorContinue, &r), quill::kResultDone);
-      EXPECT_EQ(Call(quill::kSelectorFinish, &r), quill::kResultDone);
-    });
-    gHost = nullptr;
-    return result;
-  }
-
-  // Whether the stand-in program was started.
-  bool ProgramRan() const { return fs::exists(Log()); }
-
-  // In the sanitizer build: the font library's configuration parser leaks two of its
-  // rules when the real program is started from here (not when started from a shell);
-  // that leak is the library's, and must not count as the program's exit code.
-  void IgnoreTheFontLibrarysLeaks() {
-    const fs::path suppressions = folder_.Path / "leaks.supp";
-    WriteTextFile(suppressions, "leak:libfontconfig.so\n");
-    env_.Set("LSAN_OPTIONS", "suppressions=" + suppressions.string());
-  }
-
-  // A named pipe through which the test lets a waiting program go on.
-  fs::path MakeFifo() const {
-    const fs::path fifo = folder_.Path / "go";
-    EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    return fifo;
-  }
-
-  std::map<std::string, std::string> ProgramLog() const { return quill::test::ReadProgramLog(Log()); }
-
-  quill::test::TTestFolder folder_;
-  quill::test::TScopedEnvironment env_;
-  void* library_ = nullptr;
-  quill::EntryPointProc entry_ = nullptr;
-  THost host_;
-  std::string messages_;
-};
 
 TEST_F(FilterHostTest, ExportsOnlyTheEntryPoint) {
   FILE* pipe = ::popen("nm -D --defined-only '" QUILL_PLUGIN_LIBRARY "'", "r");
@@ -417,14 +214,20 @@ TEST_F(FilterHostTest, StartsTheProgramOnTheExchangeFile) {
 
   const auto log = ProgramLog();
   EXPECT_EQ(log.at("argv0"), kStandIn);
+  // The file lies in a folder of the run's own, "PSP" and six characters.
   const fs::path file = log.at("argv1");
-  EXPECT_EQ(file.parent_path(), Tmp());
+  EXPECT_EQ(file.parent_path().parent_path(), Tmp());
+  EXPECT_EQ(file.parent_path().filename().string().size(), 9u);
+  EXPECT_EQ(file.parent_path().filename().string().substr(0, 3), "PSP");
   EXPECT_EQ(file.filename().string().substr(0, 3), "PSP");
   EXPECT_EQ(file.extension(), ".tmp");
   EXPECT_EQ(log.at("cwd"), fs::path(kStandIn).parent_path().string());
-  // Descriptor 3: the host's process, for the program to see whether its host is there.
-  EXPECT_EQ(log.at("fds"), "0,1,2,3");
+  // Descriptor 3: the host's process, for the program to see whether its host is
+  // there; 4: where it writes its result; 5: the run's folder, which it keeps.
+  EXPECT_EQ(log.at("fds"), "0,1,2,3,4,5");
   EXPECT_EQ(log.at("host"), std::to_string(::getpid()));
+  EXPECT_EQ(log.at("result"), "4");
+  EXPECT_EQ(log.at("run-folder"), "5");
 
   // "PSPF", the header {32, mode 3, left 3, top 2, width 7, height 5, row bytes 44,
   // planes 3}, then 5 rows of 44 bytes, each the rectangle's 21 bytes and zeros.
@@ -474,13 +277,85 @@ INSTANTIATE_TEST_SUITE_P(
                     TFailureCase{"shorten", "Error: Transfer image data error.\n"},
                     TFailureCase{"wide-rows", "Error: Transfer image data error.\n"},
                     TFailureCase{"header-size", "Error: Transfer image data error.\n"},
-                    TFailureCase{"resize", "Error: Transfer image data error.\n"}, TFailureCase{"magic", ""},
-                    TFailureCase{"fifo", ""}),
+                    TFailureCase{"resize", "Error: Transfer image data error.\n"},
+                    TFailureCase{"taller", "Error: Transfer image data error.\n"}, TFailureCase{"magic", ""},
+                    TFailureCase{"fifo", ""},
+                    // Ended with 0 without ever opening the file: its pixels are the host's
+                    // own, and no edit of the user's is in them.
+                    TFailureCase{"no-result", ""}),
     [](const testing::TestParamInfo<TFailureCase>& test) {
       std::string name = test.param.Mode;
       name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
       return name;
     });
+
+// Memory of Size bytes that ends right where an inaccessible page begins: a write past
+// its end faults.
+class TGuardedBuffer {
+ public:
+  explicit TGuardedBuffer(size_t size) : FSize(size) {
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    FMapped = (size + page - 1) / page * page + page;
+    FBase = static_cast<uint8_t*>(::mmap(nullptr, FMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    if (FBase == MAP_FAILED || ::mprotect(FBase + FMapped - page, page, PROT_NONE) != 0) std::abort();
+  }
+  ~TGuardedBuffer() { ::munmap(FBase, FMapped); }
+  TGuardedBuffer(const TGuardedBuffer&) = delete;
+  TGuardedBuffer& operator=(const TGuardedBuffer&) = delete;
+
+  uint8_t* Data() const { return FBase + FMapped - ::sysconf(_SC_PAGESIZE) - FSize; }
+  std::vector<uint8_t> Contents() const { return {Data(), Data() + FSize}; }
+
+ private:
+  size_t FSize;
+  size_t FMapped = 0;
+  uint8_t* FBase = nullptr;
+};
+
+// A file read back one pixel wider or one row taller than the host's buffer is refused
+// before a byte of it is copied: here the host's output buffer (the whole image, rows
+// without padding) ends right at an inaccessible page, so any write past it would end
+// the test. The same buffer takes a file that fits.
+TEST_F(FilterHostTest, AResultLargerThanTheHostsBufferIsRefusedWithoutAWritePastIt) {
+  Load();
+  THostImage image(13, 9, 3, 0);
+  const TGuardedBuffer output(image.Output.size());
+  const std::vector<uint8_t> inverted = image.Changed({0, 0, 9, 13}, [](uint8_t* pixel) {
+    for (int i = 0; i < 3; ++i) pixel[i] = static_cast<uint8_t>(~pixel[i]);
+  });
+  for (const std::string mode : {"resize", "taller", "invert"}) {
+    SCOPED_TRACE(mode);
+    env_.Set("QUILL_STANDIN_MODE", mode);
+    std::copy(image.Input.begin(), image.Input.end(), output.Data());
+    PrepareRun(image, {0, 0, 9, 13});
+    host_.OutputBuffer = output.Data();
+    const bool fits = mode == "invert";
+    EXPECT_EQ(RunFilter(), fits ? quill::kResultDone : quill::kResultNotCopied);
+    EXPECT_EQ(messages_, fits ? "" : "Error: Transfer image data error.\n");
+    EXPECT_EQ(output.Contents(), fits ? inverted : image.Input);
+  }
+  EXPECT_TRUE(fs::is_empty(Tmp()));
+}
+
+// A temporary folder whose name is no UTF-8 text (a Linux name is bytes: such folders
+// stay from systems that once ran another locale). The program takes its command line
+// as UTF-8 text and could name no file in there, so the run goes to /tmp instead, and
+// the edit of the real program reaches the host.
+TEST_F(FilterHostTest, ATemporaryFolderNamedInAnotherEncodingStillGetsTheEdit) {
+  const fs::path otherEncoding = folder_.Path / "tmp\xff";
+  fs::create_directory(otherEncoding);
+  env_.Set("TMPDIR", otherEncoding.string());
+  env_.Set("XDG_RUNTIME_DIR", {});
+  env_.Set("QUILL_SCRIPTED_ANSWER", "ok");
+  Load(QUILL_SCRIPTED_QUILLMERE);
+  THostImage image(13, 9, 3, 5);
+  PrepareRun(image, {2, 3, 7, 10});
+  EXPECT_EQ(RunFilter(), quill::kResultDone) << messages_;
+  EXPECT_EQ(image.Output, image.Changed({3, 4, 5, 7}, [](uint8_t* pixel) {
+    for (int i = 0; i < 3; ++i) pixel[i] = static_cast<uint8_t>(~pixel[i]);
+  }));
+  EXPECT_TRUE(fs::is_empty(otherEncoding));
+}
 
 TEST_F(FilterHostTest, AProgramThatCannotBeStartedIsReported) {
   THostImage image(13, 9, 3, 5);
@@ -657,17 +532,6 @@ TEST_F(FilterHostTest, AHostsAlarmGoesOffWhileTheProgramRuns) {
   EXPECT_TRUE(fs::is_empty(Tmp()));
 }
 
-// The exit statuses of the children that exited (not those a signal ended), once every
-// child of this process has ended.
-std::multiset<int> ReapEveryChild() {
-  std::multiset<int> exits;
-  int status = 0;
-  for (pid_t child; (child = ::waitpid(-1, &status, __WALL)) > 0 || errno == EINTR;) {
-    if (child > 0 && WIFEXITED(status)) exits.insert(WEXITSTATUS(status));
-  }
-  return exits;
-}
-
 // A host ended mid-edit (SIGTERM, whose default action ends it) ends at once, not once
 // the user has left the program. The real program then finds its host gone: OK says
 // so, hands nothing back (exit code -1, no write) and removes the exchange file and its
@@ -751,7 +615,7 @@ TEST_P(HelperRefusedDeathTest, TheProgramIsAPlainChild) {
     if (RunFilter() != quill::kResultDone || image.Output != expected) return 3;
     const auto log = ProgramLog();
     if (log.at("ppid") != std::to_string(::getpid())) return 4;
-    return log.at("fds") == "0,1,2,3" && log.at("host") == std::to_string(::getpid()) ? 0 : 5;
+    return log.at("fds") == "0,1,2,3,4,5" && log.at("host") == std::to_string(::getpid()) ? 0 : 5;
   };
   EXPECT_EXIT(std::_Exit(run()), testing::ExitedWithCode(0), "");
 }
@@ -781,16 +645,17 @@ TEST_F(FilterHostTest, RelativePathsCountFromTheHostsWorkingFolder) {
   EXPECT_TRUE(fs::equivalent(log.at("cwd"), fs::path(kStandIn).parent_path()));
   const fs::path file = log.at("argv1");
   EXPECT_TRUE(file.is_absolute());
-  EXPECT_TRUE(fs::equivalent(file.parent_path(), Tmp()));
+  EXPECT_TRUE(fs::equivalent(file.parent_path().parent_path(), Tmp()));
   const fs::path runtime = log.at("runtime");
   EXPECT_TRUE(runtime.is_absolute());
-  EXPECT_EQ(runtime.parent_path(), file.parent_path());
+  EXPECT_EQ(runtime, file.parent_path());
   EXPECT_TRUE(fs::is_empty(Tmp()));
 }
 
-// A runtime folder of the host's is passed on untouched; without one (unset or empty)
-// the program gets a new folder of its own in the temporary folder, open to the user
-// only, removed with everything in it when the run ends.
+// A runtime folder of the host's is passed on untouched; without one (unset or empty),
+// or with one whose name is no UTF-8 text, which the program could not name, the
+// program gets the run's folder in the temporary folder, open to the user only,
+// removed with everything in it when the run ends.
 TEST_F(FilterHostTest, TheProgramGetsARuntimeFolderOnlyWhenTheHostHasNone) {
   env_.Set("QUILL_STANDIN_RUNTIME_FILE", "socket");
   const fs::path session = folder_.Path / "session";
@@ -803,7 +668,10 @@ TEST_F(FilterHostTest, TheProgramGetsARuntimeFolderOnlyWhenTheHostHasNone) {
   EXPECT_EQ(ProgramLog().at("runtime"), session.string());
   EXPECT_TRUE(fs::exists(session / "socket"));
 
-  for (const std::optional<std::string>& none : {std::optional<std::string>(), std::optional<std::string>("")}) {
+  const fs::path otherEncoding = folder_.Path / "session\xff";
+  fs::create_directory(otherEncoding);
+  for (const std::optional<std::string>& none :
+       {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>(otherEncoding)}) {
     env_.Set("XDG_RUNTIME_DIR", none);
     PrepareRun(image, {2, 3, 7, 10});
     EXPECT_EQ(RunFilter(), quill::kResultDone) << messages_;
@@ -811,6 +679,7 @@ TEST_F(FilterHostTest, TheProgramGetsARuntimeFolderOnlyWhenTheHostHasNone) {
     EXPECT_EQ(fs::path(log.at("runtime")).parent_path(), Tmp());
     EXPECT_EQ(log.at("runtime-mode"), "700");
     EXPECT_TRUE(fs::is_empty(Tmp()));
+    EXPECT_TRUE(fs::is_empty(otherEncoding));
   }
 }
 
@@ -828,27 +697,54 @@ TEST_F(FilterHostTest, AnImageLargerThanTheProgramTakesIsRefusedBeforeAnythingSt
   EXPECT_TRUE(fs::is_empty(Tmp()));
 }
 
-// Runs Program on File with standard error into Errors; the wait status.
-int RunProgram(const std::string& program, const fs::path& file, const fs::path& errors) {
+// What the program said when it ended: its wait status and what it wrote to its
+// result descriptor.
+struct TProgramEnd {
+  int Status = -1;
+  std::string Result;
+};
+
+// Runs Program on File with standard error into Errors and a pipe as its result
+// descriptor (3, named by the environment), as the plug-in starts it.
+TProgramEnd RunProgram(const std::string& program, const fs::path& file, const fs::path& errors) {
+  TProgramEnd end;
+  int result[2];
+  if (::pipe2(result, O_CLOEXEC) != 0) return end;
+  ::setenv(quill::kResultVariable, "3", 1);
   posix_spawn_file_actions_t actions;
   ::posix_spawn_file_actions_init(&actions);
   ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  ::posix_spawn_file_actions_adddup2(&actions, result[1], 3);
+  ::posix_spawn_file_actions_addclosefrom_np(&actions, 4);
   char* arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(file.c_str()), nullptr};
   pid_t process = -1;
-  int status = -1;
-  if (::posix_spawn(&process, program.c_str(), &actions, nullptr, arguments, environ) == 0) {
-    ::waitpid(process, &status, 0);
-  }
+  const bool started = ::posix_spawn(&process, program.c_str(), &actions, nullptr, arguments, environ) == 0;
   ::posix_spawn_file_actions_destroy(&actions);
-  return status;
+  ::unsetenv(quill::kResultVariable);
+  ::close(result[1]);
+  char buffer[64];
+  for (ssize_t n; (n = ::read(result[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);) {
+    if (n > 0) end.Result.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(result[0]);
+  if (started) ::waitpid(process, &end.Status, 0);
+  return end;
 }
 
-// The real program on a file that begins as an exchange file but does not load (above
-// the pixel limit, cut short) says so and ends with -1, no result for the host; on a
-// "PSPF" file of another mode it stays in normal mode (the scripted program then ends
-// with 3).
-TEST_F(FilterHostTest, TheProgramGivesNoResultForAnExchangeFileItCannotLoad) {
+// Writes an exchange file of Width x Height pixels in Mode whose file holds Rows rows
+// (sparse).
+void WriteExchangeHeader(const fs::path& file, int32_t width, int32_t height, int32_t mode, int64_t rows) {
+  const int32_t header[8] = {32, mode, 0, 0, width, height, width * 3, 3};
+  WriteTextFile(file, "PSPF" + std::string(reinterpret_cast<const char*>(header), sizeof header));
+  fs::resize_file(file, quill::kExchangePixelOffset + rows * width * 3);
+}
+
+// The real program reports "OK" as it ends only when it handed the image back: not
+// after Cancel, not for an exchange file that does not load (above the pixel limit, cut
+// short: it says so and ends with -1), and not when it never entered plug-in mode, as
+// on a "PSPF" file of another mode, even when the window is then closed with exit code
+// 0 (the scripted program ends with 3 in normal mode unless told to close).
+TEST_F(FilterHostTest, TheProgramReportsOkOnlyWhenItHandedTheImageBack) {
   env_.Set("QT_QPA_PLATFORM", "offscreen");
   IgnoreTheFontLibrarysLeaks();
   const fs::path runtime = folder_.Path / "runtime";
@@ -858,23 +754,30 @@ TEST_F(FilterHostTest, TheProgramGivesNoResultForAnExchangeFileItCannotLoad) {
   struct TCase {
     const char* Name;
     int32_t Width, Height, Mode;
-    int64_t Rows;  // rows the file holds (sparse)
+    int64_t Rows;
+    const char* Answer;
     int Exit;
+    const char* Result;
+    bool OpenError;
   };
-  for (const TCase& c : {TCase{"oversized", 20000, 14000, 3, 14000, 255}, TCase{"cut-short", 40, 30, 3, 29, 255},
-                         TCase{"mode-1", 40, 30, 1, 30, 3}}) {
+  for (const TCase& c : {TCase{"ok", 40, 30, 3, 30, "ok", 0, "OK", false},
+                         TCase{"cancel", 40, 30, 3, 30, "cancel", 255, "", false},
+                         TCase{"oversized", 20000, 14000, 3, 14000, "ok", 255, "", true},
+                         TCase{"cut-short", 40, 30, 3, 29, "ok", 255, "", true},
+                         TCase{"mode-1", 40, 30, 1, 30, "ok", 3, "", true},
+                         TCase{"mode-1-closed", 40, 30, 1, 30, "close", 0, "", true}}) {
     SCOPED_TRACE(c.Name);
+    env_.Set("QUILL_SCRIPTED_ANSWER", c.Answer);
     const fs::path file = folder_.Path / (std::string(c.Name) + ".tmp");
-    const int32_t header[8] = {32, c.Mode, 0, 0, c.Width, c.Height, c.Width * 3, 3};
-    WriteTextFile(file, "PSPF" + std::string(reinterpret_cast<const char*>(header), sizeof header));
-    fs::resize_file(file, quill::kExchangePixelOffset + c.Rows * c.Width * 3);
+    WriteExchangeHeader(file, c.Width, c.Height, c.Mode, c.Rows);
     const fs::path errors = folder_.Path / "errors.txt";
-    const int status = RunProgram(QUILL_SCRIPTED_QUILLMERE, file, errors);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), c.Exit) << ReadTextFile(errors);
-    EXPECT_NE(ReadTextFile(errors).find("Message: The file " + file.string() + " cannot be opened."),
-              std::string::npos)
-        << ReadTextFile(errors);
+    const TProgramEnd end = RunProgram(QUILL_SCRIPTED_QUILLMERE, file, errors);
+    ASSERT_TRUE(WIFEXITED(end.Status)) << end.Status;
+    EXPECT_EQ(WEXITSTATUS(end.Status), c.Exit) << ReadTextFile(errors);
+    EXPECT_EQ(end.Result, c.Result);
+    const bool openError =
+        ReadTextFile(errors).find("Message: The file " + file.string() + " cannot be opened.") != std::string::npos;
+    EXPECT_EQ(openError, c.OpenError) << ReadTextFile(errors);
   }
 }
 

@@ -8,7 +8,8 @@
 // names a named pipe, it first waits there for one byte (the user away from the
 // keyboard: the test acts on the host meanwhile). The script runs once the
 // command-line file is open; without plug-in mode the program ends with exit code 3
-// (unless it has ended already). A script error is written to standard error and ends
+// (unless it has ended already), or closes its window as a user would, leaving the
+// exit code as it is, when QUILL_SCRIPTED_ANSWER is "close". A script error is written to standard error and ends
 // the program with exit code 4. Message boxes are answered OK and their text written
 // to standard error as "Message: <text>".
 
@@ -67,6 +68,12 @@ void WaitForByte(const char* fifo) {
   ::close(pipe);
 }
 
+// Whether QUILL_SCRIPTED_ANSWER is Text.
+bool Answer(const char* text) {
+  const char* answer = std::getenv("QUILL_SCRIPTED_ANSWER");
+  return answer != nullptr && std::strcmp(answer, text) == 0;
+}
+
 // Plays the script once the command-line file is open, then answers.
 class TDriver {
  public:
@@ -82,16 +89,14 @@ class TDriver {
     };
     player_.OnFinished = [](TZelDemoPlayback*) {
       if (const char* fifo = std::getenv("QUILL_SCRIPTED_FIFO")) WaitForByte(fifo);
-      const char* answer = std::getenv("QUILL_SCRIPTED_ANSWER");
-      const bool cancel = answer != nullptr && std::strcmp(answer, "cancel") == 0;
-      (cancel ? GraphicsEditor->CancelButton : GraphicsEditor->OkButton)->trigger();
+      (Answer("cancel") ? GraphicsEditor->CancelButton : GraphicsEditor->OkButton)->trigger();
     };
   }
 
   void Start() {
     if (!MainForm->isVisible()) return;
     if (!GraphicsEditor->PluginMode) {
-      quill::ExitCode = 3;
+      if (!Answer("close")) quill::ExitCode = 3;
       MainForm->close();
       return;
     }

@@ -1,14 +1,18 @@
 // A stand-in for the main program, started by the plug-in under test with the arguments
-// {its own path, the exchange file}. What it does comes from the environment, which the
-// plug-in passes on:
-//   QUILL_STANDIN_LOG   when set, it writes its arguments, working folder, open
-//                       descriptors, parent process, runtime folder (XDG_RUNTIME_DIR)
-//                       and that folder's permissions, and the process that the
-//                       descriptor named by QUILLMERE_HOST_PROCESS_FD refers to (the
-//                       "Pid" of its descriptor information) there, one "name=value"
-//                       line each;
-//   QUILL_STANDIN_RUNTIME_FILE  when set, it leaves a file of that name in its runtime
-//                       folder, as a program's sockets would be;
+// {its own path, the exchange file}. As the program does, it writes "OK" to the
+// descriptor that QUILLMERE_RESULT_FD names when it ends with exit code 0 after working
+// on the file (with SIGPIPE ignored: the plug-in may be gone). What it does comes from
+// the environment, which the plug-in passes on:
+//   QUILL_STANDIN_LOG   when set, it writes its process id, arguments, working folder,
+//                       open descriptors, parent process, runtime folder
+//                       (XDG_RUNTIME_DIR) and that folder's permissions, the process
+//                       that the descriptor named by QUILLMERE_HOST_PROCESS_FD refers
+//                       to (the "Pid" of its descriptor information) and the
+//                       descriptors that QUILLMERE_RESULT_FD and
+//                       QUILLMERE_RUN_FOLDER_FD name there, one "name=value" line each;
+//   QUILL_STANDIN_RUNTIME_FILE  when set, it makes a file of that name in its runtime
+//                       folder, as a program's sockets would be, and ends with exit
+//                       code 6 when it cannot;
 //   QUILL_STANDIN_KEEP  when set, it copies the exchange file as it arrived there;
 //   QUILL_STANDIN_FIFO  when set, it waits for one byte from that pipe before it works;
 //   QUILL_STANDIN_MODE  what it does to the file and how it ends (default "invert"):
@@ -19,11 +23,14 @@
 //                  layout and planes; exit 0
 //     cancel       exit -1, as the program does when the user cancels (status 255)
 //     exit1        exit 1
+//     no-result    exit 0 without touching the file or writing a result, as a program
+//                  that never opened it
 //     signal       killed by SIGKILL
 //     shorten      "invert", then cuts the file's last byte off
 //     wide-rows    "invert", then a RowBytes in which a row of Width pixels does not fit
 //     header-size  "invert", then a HeaderSize that puts the rows past the file's end
 //     resize       writes back an image one pixel wider; exit 0
+//     taller       writes back an image one row taller; exit 0
 //     magic        "invert", then the file no longer begins "PSPF"
 //     fifo         replaces the file with a named pipe; exit 0
 
@@ -33,6 +40,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -75,10 +83,11 @@ void Log(const std::string& path, char** argv) {
   const bool folderThere = !runtime.empty() && ::stat(runtime.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
   char mode[8] = "";
   if (folderThere) std::snprintf(mode, sizeof mode, "%o", info.st_mode & 07777);
-  std::ofstream(path) << "argv0=" << argv[0] << "\nargv1=" << argv[1]
+  std::ofstream(path) << "pid=" << ::getpid() << "\nargv0=" << argv[0] << "\nargv1=" << argv[1]
                       << "\ncwd=" << std::filesystem::current_path().string() << "\nfds=" << fds
                       << "\nppid=" << ::getppid() << "\nruntime=" << runtime << "\nruntime-mode=" << mode
-                      << "\nhost=" << HostProcess() << "\n";
+                      << "\nhost=" << HostProcess() << "\nresult=" << Env("QUILLMERE_RESULT_FD")
+                      << "\nrun-folder=" << Env("QUILLMERE_RUN_FOLDER_FD") << "\n";
 }
 
 void WaitForByte(const std::string& fifo) {
@@ -89,8 +98,8 @@ void WaitForByte(const std::string& fifo) {
 }
 
 // Reads the file as the program does and writes it back inverted, WidthDelta pixels
-// wider; false when the program would not have opened it.
-bool InvertAsProgram(const std::string& file, int widthDelta) {
+// wider and HeightDelta rows taller; false when the program would not have opened it.
+bool InvertAsProgram(const std::string& file, int widthDelta, int heightDelta) {
   std::vector<uint8_t> bits;
   int32_t width = 0;
   int32_t height = 0;
@@ -99,10 +108,10 @@ bool InvertAsProgram(const std::string& file, int widthDelta) {
     quill::TExchangeFileReader reader;
     if (!reader.Open(file)) return false;
     width = reader.Info().Width + widthDelta;
-    height = reader.Info().Height;
+    height = reader.Info().Height + heightDelta;
     stride = (int64_t{width} * 3 + 3) / 4 * 4;
     bits.assign(static_cast<size_t>(stride * height), 0);
-    reader.CopyPixels(bits.data(), stride);
+    reader.CopyPixels(bits.data(), stride);  // the rows it has; an added row stays 0
   }
   for (uint8_t& b : bits) b = static_cast<uint8_t>(~b);
   return quill::WriteExchangeFile(file, bits.data(), stride, width, height);
@@ -133,21 +142,23 @@ void PutHeaderField(const std::string& file, int offset, int32_t value) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 2) return 2;
-  const std::string file = argv[1];
-  if (const std::string log = Env("QUILL_STANDIN_LOG"); !log.empty()) Log(log, argv);
-  if (const std::string keep = Env("QUILL_STANDIN_KEEP"); !keep.empty()) std::filesystem::copy_file(file, keep);
-  if (const std::string fifo = Env("QUILL_STANDIN_FIFO"); !fifo.empty()) WaitForByte(fifo);
-
-  if (const std::string name = Env("QUILL_STANDIN_RUNTIME_FILE"); !name.empty()) {
-    std::ofstream(Env("XDG_RUNTIME_DIR") + "/" + name) << "socket\n";
+// Ends with Code, writing the result "OK" first when Code is 0.
+[[noreturn]] void Finish(int code) {
+  const std::string result = Env("QUILLMERE_RESULT_FD");
+  if (code == 0 && !result.empty()) {
+    std::signal(SIGPIPE, SIG_IGN);
+    // With no reader left there is no one to tell.
+    [[maybe_unused]] const ssize_t written = ::write(std::stoi(result), "OK", 2);
   }
+  std::exit(code);
+}
 
+int Run(const std::string& file) {
   const std::string mode = Env("QUILL_STANDIN_MODE");
   if (mode == "cancel") return -1;
   if (mode == "exit1") return 1;
   if (mode == "signal") ::raise(SIGKILL);
+  if (mode == "no-result") std::exit(0);
   if (mode == "fifo") {
     std::filesystem::remove(file);
     return ::mkfifo(file.c_str(), 0600) == 0 ? 0 : 5;
@@ -156,7 +167,7 @@ int main(int argc, char** argv) {
     InvertInPlace(file);
     return 0;
   }
-  if (!InvertAsProgram(file, mode == "resize" ? 1 : 0)) return 4;
+  if (!InvertAsProgram(file, mode == "resize" ? 1 : 0, mode == "taller" ? 1 : 0)) return 4;
   if (mode == "shorten") std::filesystem::resize_file(file, std::filesystem::file_size(file) - 1);
   if (mode == "wide-rows") {
     quill::TExchangeFileReader reader;
@@ -166,4 +177,17 @@ int main(int argc, char** argv) {
   if (mode == "header-size") PutHeaderField(file, 4, 1 << 20);
   if (mode == "magic") PutHeaderField(file, 0, 0);
   return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  const std::string file = argv[1];
+  if (const std::string log = Env("QUILL_STANDIN_LOG"); !log.empty()) Log(log, argv);
+  if (const std::string keep = Env("QUILL_STANDIN_KEEP"); !keep.empty()) std::filesystem::copy_file(file, keep);
+  if (const std::string fifo = Env("QUILL_STANDIN_FIFO"); !fifo.empty()) WaitForByte(fifo);
+
+  if (const std::string name = Env("QUILL_STANDIN_RUNTIME_FILE"); !name.empty()) {
+    if (!(std::ofstream(Env("XDG_RUNTIME_DIR") + "/" + name) << "socket\n")) return 6;
+  }
+  Finish(Run(file));
 }

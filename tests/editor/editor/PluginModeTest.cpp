@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QMenu>
 #include <QScreen>
@@ -16,6 +18,7 @@
 #include "HostProcess.h"
 #include "PointerDriver.h"
 #include "ProcessTesting.h"
+#include "RunFolder.h"
 #include "ZelDemoPlayback.h"
 #include "ZelDemoScriptable.h"
 #include "ZelEditorDemoLink.h"
@@ -216,35 +219,30 @@ TEST_F(PluginModeTest, WhileTheHostRunsOkWritesBack) {
   EXPECT_TRUE(boxes_.empty());
 }
 
-// When the run ends, the files of a host that has ended go: the exchange file and the
-// runtime folder the plug-in made beside it (XDG_RUNTIME_DIR); whatever the exit code
-// said, nothing was handed back. While the host runs, they are the plug-in's.
+// When the run ends, the files of a host that has ended go: the run's folder that the
+// plug-in passed down, with the exchange file and whatever else it holds; whatever the
+// exit code said, nothing was handed back. While the host runs, they are the plug-in's.
 TEST_F(PluginModeTest, AtTheEndTheFilesOfAnEndedHostAreRemoved) {
   QTemporaryDir folder;
-  const QString exchange = folder.filePath(QStringLiteral("PSPa1b2c3.tmp"));
-  const QString runtime = folder.filePath(QStringLiteral("PSPd4e5f6"));
-  const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-  const QByteArray previousRuntime = qgetenv("XDG_RUNTIME_DIR");
-  qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+  std::string runFolder;
+  const int runFolderFd = quill::MakeRunFolder(folder.path().toStdString() + "/", runFolder);
+  ASSERT_GE(runFolderFd, 0);
+  const QString run = QString::fromStdString(runFolder);
+  const QString exchange = run + QStringLiteral("/PSPa1b2c3.tmp");
   for (const bool ended : {false, true}) {
     SCOPED_TRACE(ended ? "ended" : "running");
     QFile(exchange).open(QIODevice::WriteOnly);
-    QDir().mkpath(runtime);
+    QFile(run + QStringLiteral("/socket")).open(QIODevice::WriteOnly);
     ASSERT_NE(Open(exchange, MakePicture(30, 20), -1), nullptr);
     const int host = ended ? quill::test::EndedProcessDescriptor() : quill::OpenProcessDescriptor(::getpid());
-    editor_->PluginHost = quill::TPluginHost(host);
+    editor_->PluginHost = quill::TPluginHost(host, -1, ::fcntl(runFolderFd, F_DUPFD_CLOEXEC, 0));
     editor_->OkButtonClick();
     editor_->EndPluginRun();
-    EXPECT_EQ(QFile::exists(exchange), !ended);
-    EXPECT_EQ(QFile::exists(runtime), !ended);
+    EXPECT_EQ(QFile::exists(run), !ended);
     EXPECT_EQ(quill::ExitCode, ended ? -1 : 0);
     MainForm->show();
   }
-  if (hadRuntime) {
-    qputenv("XDG_RUNTIME_DIR", previousRuntime);
-  } else {
-    qunsetenv("XDG_RUNTIME_DIR");
-  }
+  ::close(runFolderFd);
 }
 
 // The program started on a file that begins as an exchange file but does not load
