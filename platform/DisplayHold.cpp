@@ -9,15 +9,11 @@
 #include <string_view>
 #include <thread>
 
+#include "SteadyClock.h"
+
 namespace quill {
 
 namespace {
-
-int64_t SteadyMilliseconds() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 void SleepMilliseconds(int64_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 

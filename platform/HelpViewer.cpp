@@ -5,18 +5,13 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <chrono>
 #include <utility>
+
+#include "SteadyClock.h"
 
 namespace quill {
 
 namespace {
-
-int64_t SteadyMilliseconds() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 HelpViewer* installed = nullptr;
 

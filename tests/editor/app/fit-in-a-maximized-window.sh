@@ -20,8 +20,6 @@ done
 . "$here/../../../scripts/virtual-screen.sh"
 work="$(mktemp -d)"
 quill_clean_up_on_exit "$work"
-manager=""
-trap '[ -n "$manager" ] && kill "$manager" 2>/dev/null; quill_clean_up' EXIT
 fail() {
   echo "fit-in-a-maximized-window ($scenario): $*" >&2
   exit 1
@@ -29,15 +27,6 @@ fail() {
 readonly width=1600 height=1000
 scenario="setting up"
 
-# Waits until the shell condition holds, at most a minute.
-wait_for() {
-  local deadline=$((SECONDS + 60))
-  until eval "$1"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.1
-  done
-}
-window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
 # The client area of window $1 (without the frame) as "left top width height".
 client_of() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
@@ -135,37 +124,31 @@ run() {
   mkdir -p "$XDG_CONFIG_HOME/Quillmere"
   [ -z "$settings" ] || cp "$settings" "$XDG_CONFIG_HOME/Quillmere/Quillmere.cfg"
   if [ "$wm" = openbox ]; then
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
-    manager=$!
-    wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' || fail "openbox did not start"
+    quill_window_manager "$work" || fail "openbox did not start"
   fi
   LANG=en_US.UTF-8 "$program" "$file" 2>"$work/program.err" &
   quill_program=$!
-  wait_for '[ -n "$(window_named "^Demos$")" ]' || fail "no demo list: $(cat "$work/program.err")"
+  quill_wait_for '[ -n "$(quill_window_named "^Demos$")" ]' || fail "no demo list: $(cat "$work/program.err")"
   local demos main
-  demos="$(window_named '^Demos$')"
-  main="$(window_named '^Quillmere')"
+  demos="$(quill_window_named '^Demos$')"
+  main="$(quill_window_named '^Quillmere')"
   if [ "$wm" = openbox ]; then
-    wait_for 'maximized "$main"' || fail "the window was not maximized: $(client_of "$main")"
+    quill_wait_for 'maximized "$main"' || fail "the window was not maximized: $(client_of "$main")"
   fi
-  wait_for 'centred_on "$demos" "$main"' ||
+  quill_wait_for 'centred_on "$demos" "$main"' ||
     fail "the demo list ($(client_of "$demos")) is not centred on the window ($(client_of "$main"))"
   if [ "$wm" = openbox ]; then
     xdotool windowactivate --sync "$demos" key Escape
   else
     xdotool windowfocus --sync "$demos" key Escape
   fi
-  wait_for '[ -z "$(window_named "^Demos$")" ]' || fail "the demo list did not close"
-  wait_for fitted || fail "the photo is not at the best fit of the view: $(cat "$work/fit")"
+  quill_wait_for '[ -z "$(quill_window_named "^Demos$")" ]' || fail "the demo list did not close"
+  quill_wait_for fitted || fail "the photo is not at the best fit of the view: $(cat "$work/fit")"
   echo "$scenario: $(cat "$work/fit")"
   kill "$quill_program"
   wait "$quill_program" 2>/dev/null || true
   quill_program=""
-  if [ -n "$manager" ]; then
-    kill "$manager"
-    wait "$manager" 2>/dev/null || true
-    manager=""
-  fi
+  quill_stop_window_manager
 }
 
 run "plug-in mode with openbox" openbox "$work/PSPphoto.tmp"

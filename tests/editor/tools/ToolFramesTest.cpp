@@ -252,7 +252,9 @@ TEST_F(ToolFramesTest, NoFrameScrollsSidewaysAndAtTheFirstSizeOnlyTheTextFrameSc
         EXPECT_FALSE(area->horizontalScrollBar()->isVisible())
             << "the frame needs " << state.Frame->minimumSizeHint().width() << " pixels, the panel shows "
             << area->viewport()->width();
-        if (size == firstSize && state.Tool != text_) EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+        if (size == firstSize && state.Tool != text_) {
+          EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+        }
       }
     }
   }

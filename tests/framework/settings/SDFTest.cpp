@@ -303,18 +303,26 @@ TEST(SDFReader, EveryCutOfAFileKeepsTheEarlierNodesAndNoValueReadsHalfWritten) {
         continue;
       }
       int32_t value = -7;
-      if (reader->ReadInteger(2, value) || whole) EXPECT_EQ(value, 0x01020304 + n);
+      if (reader->ReadInteger(2, value) || whole) {
+        EXPECT_EQ(value, 0x01020304 + n);
+      }
       uint8_t copy[47] = {};
       if (reader->ReadBlob(3, copy, sizeof(copy)) || whole) {
         EXPECT_EQ(Bytes(copy, copy + 47), Bytes(dock, dock + 47));
       }
       bool flag = false;
-      if (reader->ReadBoolean(4, flag) || whole) EXPECT_TRUE(flag);
+      if (reader->ReadBoolean(4, flag) || whole) {
+        EXPECT_TRUE(flag);
+      }
       if (reader->EnterNode(1)) {
         int32_t count = -7;
-        if (reader->ReadInteger(0, count) || whole) EXPECT_EQ(count, n + 5);
+        if (reader->ReadInteger(0, count) || whole) {
+          EXPECT_EQ(count, n + 5);
+        }
         QString text;
-        if (reader->ReadWideString(1, text) || whole) EXPECT_EQ(text, QStringLiteral("Ünïcode %1").arg(n));
+        if (reader->ReadWideString(1, text) || whole) {
+          EXPECT_EQ(text, QStringLiteral("Ünïcode %1").arg(n));
+        }
         reader->LeaveNode();
       } else {
         EXPECT_FALSE(whole);
