@@ -62,8 +62,8 @@ quill_setup_fuzz() {
 
 quill_setup_bench() {
   # stress-ng keeps CPUs busy beside a measurement (quill-latency --stress); perf
-  # shows where the time goes.
-  quill_install python3-opencv python3-numpy python3-pil stress-ng linux-perf
+  # shows where the time goes; GNU time gives a reference program's peak memory.
+  quill_install python3-opencv python3-numpy python3-pil stress-ng linux-perf time
 }
 
 # quill_install PACKAGE...: installs those of the packages that are missing.
