@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -104,18 +105,32 @@ void ReleasePixelBlock(uint8_t* block) {
   std::free(block);
 }
 
-uint8_t* TakePixelBlock(size_t bytes) {
-  {
-    TKeptBlocks& kept = Kept();
-    const std::lock_guard<std::mutex> hold(kept.Lock);
-    for (int i = 0; i < 2; ++i) {
-      if (kept.Blocks[i] == nullptr || kept.Sizes[i] < bytes || kept.Sizes[i] - bytes > bytes / 8) continue;
-      uint8_t* block = kept.Blocks[i];
-      kept.Blocks[i] = nullptr;
-      return block;
-    }
+constexpr size_t kHugePage = size_t{2} << 20;
+
+// A kept block of at least Bytes and at most an eighth and a huge page more; null when
+// none is kept.
+uint8_t* TakeKeptBlock(size_t bytes) {
+  TKeptBlocks& kept = Kept();
+  const std::lock_guard<std::mutex> hold(kept.Lock);
+  for (int i = 0; i < 2; ++i) {
+    if (kept.Blocks[i] == nullptr || kept.Sizes[i] < bytes || kept.Sizes[i] - bytes > bytes / 8 + kHugePage) continue;
+    uint8_t* block = kept.Blocks[i];
+    kept.Blocks[i] = nullptr;
+    return block;
   }
-  return AllocatePixelBlock(bytes, 1);
+  return nullptr;
+}
+
+uint8_t* TakePixelBlock(size_t bytes) {
+  uint8_t* block = TakeKeptBlock(bytes);
+  return block != nullptr ? block : AllocatePixelBlock(bytes, 1);
+}
+
+uint8_t* TakeClearedPixelBlock(size_t bytes) {
+  uint8_t* block = TakeKeptBlock(bytes);
+  if (block == nullptr) return AllocatePixelBlock(bytes, 1);
+  std::memset(block, 0, bytes);
+  return block;
 }
 
 void ReleaseKeptPixelBlocks() {
@@ -132,20 +147,24 @@ void ReleaseKeptPixelBlocks() {
 }
 
 uint8_t* AllocatePixelBlock(size_t count, size_t size) {
-  const bool large = size != 0 && count >= kKeptBlockBytes / size;
-  if (large) ReleaseKeptPixelBlocks();
-  auto* block = static_cast<uint8_t*>(std::calloc(count, size));
+  if (size != 0 && count > SIZE_MAX / size) return nullptr;
+  size_t bytes = count * size;
+  const bool large = bytes >= kKeptBlockBytes;
+  if (large) {
+    ReleaseKeptPixelBlocks();
+    bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  }
+  auto* block = static_cast<uint8_t*>(std::calloc(bytes, 1));
   if (block == nullptr && !large) {
     ReleaseKeptPixelBlocks();
-    block = static_cast<uint8_t*>(std::calloc(count, size));
+    block = static_cast<uint8_t*>(std::calloc(bytes, 1));
   }
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-  if (block == nullptr || count * size < 2 * kHugePage) return block;
+  if (block == nullptr || bytes < 2 * kHugePage) return block;
   // Only whole huge pages inside the block; the advice is a hint, so its failure
   // (a kernel without them) changes nothing.
   const auto start = reinterpret_cast<uintptr_t>(block);
   const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t last = (start + count * size) & ~(kHugePage - 1);
+  const uintptr_t last = (start + bytes) & ~(kHugePage - 1);
   if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
   return block;
 }
