@@ -365,7 +365,8 @@ TEST_F(LosslessJpeg, EveryTurnAndMirrorGivesJpegtransCoefficients) {
 // A save takes the memory of its coefficient arrays from the blocks that closed pictures
 // or earlier saves left to be kept (quill::TakePixelBlock). Whatever those blocks hold,
 // the saved bytes after an edit (arrays read in place) and after a turn (arrays of the
-// turned picture written whole) are those of a save on fresh memory. The 2048 x 1376
+// turned picture written whole) are those of a save on fresh memory, and show the
+// picture. The 2048 x 1376
 // picture at 4:2:0 has 8.06 MiB of coefficients, enough for a kept block.
 TEST_F(LosslessJpeg, TheBytesSavedDoNotDependOnTheMemoryReused) {
   TZelLTBitmap picture;
@@ -396,6 +397,15 @@ TEST_F(LosslessJpeg, TheBytesSavedDoNotDependOnTheMemoryReused) {
         for (uint8_t* block : blocks) quill::ReleasePixelBlock(block);
       }
       ASSERT_TRUE(SaveAsDocument(jpeg, image, original, saved[reused]));
+      // The file shows the picture, the edit too (in the second of four bands of rows
+      // that the comparison runs on).
+      quill::WriteBytes(Path("saved.jpg"), saved[reused]);
+      TZelLTBitmap back;
+      quill::TImageRawFormat format;
+      quill::TImageMetadata metadata;
+      ASSERT_TRUE(quill::LoadImageFile(Path("saved.jpg"), back, format, metadata));
+      EXPECT_LT(quill::MeanDifference(back.GetPixels(), image.GetPixels()), 3.0);
+      if (!turn) EXPECT_GT(back.GetPixels().GetPixelAddress(1020, 625)[1], 240);
     }
     EXPECT_EQ(saved[0], saved[1]);
   }
