@@ -14,6 +14,8 @@
 quill_setup() {
   local packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
                   libpng-dev qt6-base-dev qt6-svg-dev libjpeg62-turbo-dev libtiff-dev zlib1g-dev libgif-dev
+                  # Deflate for the TIFF writer's strips, several times zlib's speed.
+                  libdeflate-dev
                   # The tools that check the image files the tests write.
                   libimage-exiftool-perl jpeginfo pngcheck libtiff-tools libjpeg-turbo-progs
                   # Renders the pages the print tests write to PDF.

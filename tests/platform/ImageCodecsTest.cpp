@@ -115,6 +115,20 @@ TEST_F(ImageCodecs, LosslessFormatsRoundTripExactlyAndJpegClosely) {
   }
 }
 
+// A TIFF of 19 strips, which the writer compresses in bands on several threads, reads
+// back pixel for pixel, the last strip holding fewer rows than the others.
+TEST_F(ImageCodecs, ATiffOfManyStripsRoundTripsExactly) {
+  TZelLTBitmap picture;
+  quill::MakePicture(picture, 1500, 1100);  // 4500 bytes a row: 58 rows a strip
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(quill::EncodeImage(picture.GetPixels(), "image/tiff", -1, {}, bytes));
+  TZelLTBitmap image;
+  quill::TImageRawFormat format;
+  quill::TImageMetadata metadata;
+  ASSERT_TRUE(quill::DecodeImage(bytes, image, format, metadata));
+  EXPECT_TRUE(quill::SamePixels(image.GetPixels(), picture.GetPixels()));
+}
+
 TEST_F(ImageCodecs, EncodersAreFoundByExactMimeType) {
   EXPECT_EQ(quill::FindImageEncoder("image/jpeg"), 1);
   EXPECT_EQ(quill::FindImageEncoder("image/JPEG"), -1);
