@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "ZelColor.h"
@@ -231,5 +232,38 @@ TEST(LTBitmap, ReusesAClosedPhotosBlockOnlyForAPictureWrittenWhole) {
   TZelLTBitmap small;
   ASSERT_TRUE(small.SetSizeForWriting(1000, 1000, quill::kPixelFormat24));
   EXPECT_NE(small.GetPixels().Bits(), block);
+  quill::ReleaseKeptPixelBlocks();
+}
+
+// The geometry changes build their images in kept blocks where one fits, whatever those
+// hold: each writes every pixel and every byte that pads a row, so the new image is
+// the one made in fresh memory. The 2001 x 1501 picture takes 9 MB, enough to be kept,
+// and its rows and those of a 1999 pixels wide crop or resize are padded.
+TEST(LTBitmap, AGeometryChangeInAKeptBlockIsTheChangeInFreshMemory) {
+  using TChange = bool (*)(TZelLTBitmap&);
+  const TChange changes[] = {
+      [](TZelLTBitmap& b) { return b.RotateLeft(); },     [](TZelLTBitmap& b) { return b.RotateRight(); },
+      [](TZelLTBitmap& b) { return b.FlipHorizontal(); }, [](TZelLTBitmap& b) { return b.FlipVertical(); },
+      [](TZelLTBitmap& b) { return b.Crop({1, 0, 2000, 1501}); },
+      [](TZelLTBitmap& b) { return b.Resize(1999, 1501); }};
+  TZelLTBitmap picture;
+  MakeNumbered(picture, 2001, 1501);
+  for (size_t i = 0; i < std::size(changes); ++i) {
+    SCOPED_TRACE(i);
+    TZelLTBitmap fresh, reused;
+    ASSERT_TRUE(fresh.AssignPixels(picture.GetPixels()));
+    ASSERT_TRUE(reused.AssignPixels(picture.GetPixels()));
+    quill::ReleaseKeptPixelBlocks();
+    ASSERT_TRUE(changes[i](fresh));
+    const size_t bytes = static_cast<size_t>(fresh.GetPixels().Stride()) * fresh.GetHeight();
+    uint8_t* block = quill::TakePixelBlock(bytes);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0xAB, bytes);
+    quill::ReleasePixelBlock(block);
+    ASSERT_TRUE(changes[i](reused));
+    EXPECT_EQ(reused.GetPixels().Bits(), block);
+    ASSERT_EQ(reused.GetPixels().Stride(), fresh.GetPixels().Stride());
+    EXPECT_EQ(std::memcmp(reused.GetPixels().Bits(), fresh.GetPixels().Bits(), bytes), 0);
+  }
   quill::ReleaseKeptPixelBlocks();
 }
