@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
+#include <system_error>
 
 #include "ImageCodecs.h"
 #include "ImageCodecsPrivate.h"
@@ -764,16 +766,35 @@ bool TLosslessJpeg::SaveToMemory(std::vector<uint8_t>& output, const TLosslessJp
   return saved;
 }
 
+std::future<TJpegBlockPlan> TLosslessJpeg::PlanAside(const TJpegOutputLayout& layout) const {
+  try {
+    return std::async(std::launch::async, [this, layout] { return PlanBlocks(layout); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the plan is made here and now.
+    std::promise<TJpegBlockPlan> plan;
+    plan.set_value(PlanBlocks(layout));
+    return plan.get_future();
+  }
+}
+
 bool TLosslessJpeg::SaveWithReference(std::vector<uint8_t>& output, const TLosslessJpegSaveOptions& options) {
   TJpegOutputLayout layout = Layout();
   const bool progressive = FProgressive && options.Values[TLosslessJpegSaveOptions::kCoding] == 2;
-  const TJpegBlockPlan plan = PlanBlocks(layout);
-  if (plan.Kept < plan.Count) ReplaceZeroQuantisers(layout);
+  // The plan compares the caller's pixels on another thread while this one reads the
+  // source's coefficients, which the plan does not touch; the read is wasted only when
+  // the plan keeps no block. Leaving this function waits for the plan.
+  std::future<TJpegBlockPlan> planning = PlanAside(layout);
 
   // The coefficient arrays outlive the reader and the writer that use them.
   TJpegBlockMemory blocks;
   TJpegDecompressor source;
-  if (!ReadJpegHeader(source, FSource.data(), FSource.size(), true)) return false;
+  jvirt_barray_ptr* sourceArrays = nullptr;
+  if (!ReadJpegHeader(source, FSource.data(), FSource.size(), true) ||
+      !ReadSourceCoefficients(source, blocks, sourceArrays)) {
+    return false;
+  }
+  const TJpegBlockPlan plan = planning.get();
+  if (plan.Kept < plan.Count) ReplaceZeroQuantisers(layout);
   // After a crop or a quarter turn the Exif segment gives the saved size.
   const std::vector<uint8_t> exif = EditedExifSegment(source, FWidth != FSourceWidth || FHeight != FSourceHeight,
                                                       FWidth, FHeight, options.TopLeftOrientation);
@@ -787,8 +808,6 @@ bool TLosslessJpeg::SaveWithReference(std::vector<uint8_t>& output, const TLossl
     return true;
   }
 
-  jvirt_barray_ptr* sourceArrays = nullptr;
-  if (!ReadSourceCoefficients(source, blocks, sourceArrays)) return false;
   // Without a turn, mirror or shift every kept block stays where it was, and the output
   // is written from the source's own arrays when they hold the output's block grid.
   const bool inPlace = FMap.A == 1 && FMap.B == 0 && FMap.C == 0 && FMap.D == 0 && FMap.E == 1 && FMap.F == 0 &&

@@ -38,6 +38,10 @@
 // PixelXDimension, PixelYDimension, where present) is set to the saved size in place,
 // and with the save option TopLeftOrientation the EXIF Orientation, where present,
 // says top-left (1).
+// A save works on a few threads: the comparison of the caller's pixels runs beside the
+// read of the source's coefficients, and both it and the count of the coded symbols run
+// in bands of rows (see RowBands.h); it returns when all of them are done.
+//
 // Grey and YCbCr JPEGs only; CMYK, YCCK and 12-bit files do not load (the plain codecs
 // read them). Every call that answers false does so on a failed allocation too.
 
@@ -48,6 +52,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -176,6 +181,8 @@ class TLosslessJpeg {
   TJpegOutputLayout Layout() const;
   // Which blocks of the output keep a source block, and which one.
   TJpegBlockPlan PlanBlocks(const TJpegOutputLayout& layout) const;
+  // PlanBlocks on a thread of its own (here when none can be started).
+  std::future<TJpegBlockPlan> PlanAside(const TJpegOutputLayout& layout) const;
   // Whether the caller's pixels in [X0, X1) x [Y0, Y1) all lie over source pixels and
   // equal the pixels decoded at load.
   bool SamePixels(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const;
