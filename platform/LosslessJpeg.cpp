@@ -47,12 +47,11 @@ struct TJpegOutputLayout {
 
 // Where the blocks of a save come from. Source[C] holds, for each block of output
 // component C in rows over the padded block grid (McusAcross * H blocks a row), the
-// source block it keeps (its row times SourceAcross[C] plus its column), or -1 when it
-// is encoded from the caller's pixels. Encoded[K] tells whether MCU K (row-major) holds
-// such a block.
+// source block it keeps (its row times the source's blocks a row, SourceMcusAcross * H
+// in the source's sampling, plus its column), or -1 when it is encoded from the
+// caller's pixels. Encoded[K] tells whether MCU K (row-major) holds such a block.
 struct TJpegBlockPlan {
   std::vector<std::vector<int64_t>> Source;
-  std::vector<int64_t> SourceAcross;
   std::vector<uint8_t> Encoded;
   size_t Kept = 0;
   size_t Count = 0;
@@ -712,7 +711,6 @@ TJpegBlockPlan TLosslessJpeg::PlanBlocks(const TJpegOutputLayout& layout) const 
     const int64_t sourceAcross = layout.SourceMcusAcross * FComponents[c].H;
     const int64_t sourceDown = layout.SourceMcusDown * FComponents[c].V;
     std::vector<int64_t>& source = plan.Source.emplace_back(static_cast<size_t>(across * down), -1);
-    plan.SourceAcross.push_back(sourceAcross);
     plan.Count += source.size();
     // Along a row of blocks the source corner under each block steps by a whole source
     // block in one coordinate (or none), so the row is aligned to the source's block
