@@ -236,8 +236,6 @@ struct TJpegBlockMemory::TArray {
   bool Realized = false;
   // One pointer a row, once realised.
   std::vector<JBLOCKROW> RowStarts;
-
-  size_t Bytes() const { return size_t{Rows} * Across * sizeof(JBLOCK); }
 };
 
 void TJpegBlockMemory::FreeDeleter::operator()(uint8_t* block) const { ReleasePixelBlock(block); }
@@ -294,9 +292,13 @@ bool TJpegBlockMemory::Realize(bool cleared) {
     FBlocks.reserve(FBlocks.size() + 1);
     for (const std::unique_ptr<TArray>& array : FArrays) {
       if (array->Realized) continue;
+      // Rows and blocks a row are 32-bit counts, whose product fits; the bytes may not.
+      size_t arrayBytes = 0;
+      if (__builtin_mul_overflow(size_t{array->Rows} * array->Across, sizeof(JBLOCK), &arrayBytes) ||
+          __builtin_add_overflow(bytes, arrayBytes, &bytes)) {
+        return false;
+      }
       array->RowStarts.reserve(array->Rows);
-      // Arrays whose sides libjpeg counts in 32 bits: their sum cannot wrap round.
-      bytes += array->Bytes();
     }
   } catch (const std::exception&) {
     return false;
@@ -314,7 +316,7 @@ bool TJpegBlockMemory::Realize(bool cleared) {
       array->RowStarts.push_back(reinterpret_cast<JBLOCKROW>(block + row * rowBytes));
     }
     array->Realized = true;
-    if (block != nullptr) block += array->Bytes();
+    if (block != nullptr) block += size_t{array->Rows} * rowBytes;
   }
   return true;
 }

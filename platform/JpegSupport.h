@@ -3,7 +3,7 @@
 // its warnings; owners that destroy the library's objects on every path; and a
 // compressor destination that writes into a vector the owner holds, so the output is
 // freed exactly once whether compression finishes or jumps out half-way; and a home for
-// whole-image coefficient arrays on huge pages (TJpegBlockMemory).
+// whole-image coefficient arrays in the program's reusable blocks (TJpegBlockMemory).
 //
 // The pattern: the owner lives in the calling function; the function that calls
 // setjmp(Owner.Error.Jump) holds no objects with destructors, so a jump skips nothing

@@ -29,8 +29,9 @@ constexpr int64_t kMaxBlockBytes = int64_t{1} << 31;
 // null when they cannot be had. A block of several megabytes (a photo's pixels) is also
 // offered to the kernel's transparent huge pages before anything touches it: mapping a
 // 6000 x 4000 photo page by page costs more than decoding it, and 2 MiB pages take a
-// 512th of the faults (here 72 MB took 29 ms at the median and 42 ms at the 90th
-// percentile in huge pages, against 52 and 65 ms in 4 KiB pages). A request of
+// 512th of the faults (first touching 72 MB took 29 ms at the median and 42 ms at the
+// 90th percentile in huge pages, 52 and 65 ms in 4 KiB pages, on an 8-core virtual
+// machine with huge pages on advice). A request of
 // kKeptBlockBytes or more is made in whole huge pages (so that blocks a few rows apart
 // in size are alike to reuse), and first frees kept blocks (see below), the largest
 // first, until they held as much as it asks for, so that kept memory never adds to the
