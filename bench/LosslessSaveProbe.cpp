@@ -2,22 +2,20 @@
 // fresh process, through the program's own load and save (the graphics format table on
 // a graphics document), as the user meets it after File > Open.
 //
-// After the load it makes the change named: "edit" paints a 50 x 50 square in the
-// middle of the picture inside a document operation (so the original image and the
-// committed copy have blocks of their own, as after a stroke), "turn" turns the
-// picture a quarter clockwise, "none" changes nothing. Then it saves to TARGET as a
-// JPEG and prints the save's wall-clock milliseconds and the process's peak resident
-// memory (VmHWM, MiB) on one line. Exit status 1 when the load or the save fails.
+// After the load it makes the change named ("edit", "turn" or "none", see
+// PhotoChange.h). Then it saves to TARGET as a JPEG and prints the save's wall-clock milliseconds and the process's peak resident
+// memory (VmHWM, MiB) on one line. Exit status 1 when the load, the change or the
+// save fails.
 
 #include <QApplication>
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "PhotoChange.h"
 #include "ZelGraphicsDocument.h"
 #include "ZelGraphicsFormats.h"
 
@@ -50,21 +48,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot open %s losslessly\n", argv[1]);
     return 1;
   }
-  if (change == "edit") {
-    if (!document->BeginOperation(nullptr)) return 1;
-    TZelPixels& pixels = document->GetCurrentPixels();
-    const int32_t left = pixels.Width() / 2, top = pixels.Height() / 2;
-    for (int32_t y = top; y < top + 50 && y < pixels.Height(); ++y) {
-      std::memset(pixels.GetPixelAddress(left, y), 255, static_cast<size_t>(std::min(50, pixels.Width() - left)) * 3);
-    }
-    document->AddDirtyRect({left, top, left + 50, top + 50}, true);
-    document->ResetOperation();
-    document->SyncCommittedCopy();
-  } else if (change == "turn") {
-    if (!document->RotateRight()) return 1;
-  } else if (change != "none") {
-    std::fprintf(stderr, "unknown change %s\n", argv[3]);
-    return 2;
+  if (!quillbench::MakeChange(*document, change)) {
+    std::fprintf(stderr, "cannot make the change %s\n", argv[3]);
+    return 1;
   }
   const auto start = std::chrono::steady_clock::now();
   const bool saved = formats.Save(document.get(), QString::fromLocal8Bit(argv[2]), 0);

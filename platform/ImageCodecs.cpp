@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <random>
 #include <string>
 
@@ -44,6 +47,67 @@ int WriteAll(int file, std::span<const uint8_t> data) {
   }
   return 0;
 }
+
+// Appends to a vector.
+class TVectorSink : public TByteSink {
+ public:
+  explicit TVectorSink(std::vector<uint8_t>& output) : FOutput(output) {}
+  bool Write(std::span<const uint8_t> bytes) override {
+    FOutput.insert(FOutput.end(), bytes.begin(), bytes.end());
+    return true;
+  }
+  void Reserve(uint64_t size) override { FOutput.reserve(static_cast<size_t>(size)); }
+
+ private:
+  std::vector<uint8_t>& FOutput;
+};
+
+// Writes to an open file a buffer at a time, and asks the system every few megabytes to
+// start writing what it took to the disk (a flush at the end then waits for little). A
+// failed write is kept in Error and refuses everything after it. Without memory for its
+// buffer it writes every piece as it comes.
+class TFileSink : public TByteSink {
+ public:
+  explicit TFileSink(int file) : FFile(file), FBuffer(new (std::nothrow) uint8_t[kBufferBytes]) {}
+  bool Write(std::span<const uint8_t> bytes) override {
+    if (FUsed + bytes.size() > kBufferBytes && !Flush()) return false;
+    if (Error != 0) return false;
+    if (FBuffer == nullptr || bytes.size() >= kBufferBytes) return Put(bytes);
+    std::memcpy(FBuffer.get() + FUsed, bytes.data(), bytes.size());
+    FUsed += bytes.size();
+    return true;
+  }
+  // Writes what the buffer holds.
+  bool Flush() {
+    const bool written = Error == 0 && (FUsed == 0 || Put({FBuffer.get(), FUsed}));
+    FUsed = 0;
+    return written;
+  }
+
+  int Error = 0;
+
+ private:
+  static constexpr size_t kBufferBytes = size_t{1} << 20;
+  static constexpr uint64_t kWritebackBytes = uint64_t{8} << 20;
+
+  bool Put(std::span<const uint8_t> bytes) {
+    Error = WriteAll(FFile, bytes);
+    FWritten += bytes.size();
+    if (Error == 0 && FWritten - FStarted >= kWritebackBytes) {
+      // A hint: a file system without it writes at the flush.
+      ::sync_file_range(FFile, static_cast<off_t>(FStarted), static_cast<off_t>(FWritten - FStarted),
+                        SYNC_FILE_RANGE_WRITE);
+      FStarted = FWritten;
+    }
+    return Error == 0;
+  }
+
+  int FFile;
+  std::unique_ptr<uint8_t[]> FBuffer;
+  size_t FUsed = 0;
+  uint64_t FWritten = 0;
+  uint64_t FStarted = 0;  // the bytes the system was asked to start writing
+};
 
 // Creates a new file beside Target under a name no other file has; its permissions are
 // 0666 less the process's umask. -1 on failure.
@@ -227,7 +291,10 @@ bool EncodeImage(const TZelPixels& pixels, std::string_view mimeType, int32_t qu
   }
   const bool encoded = FailOnMemoryError([&] {
     switch (FindImageEncoder(mimeType)) {
-      case 0: return EncodeBmp(pixels, metadata, output);
+      case 0: {
+        TVectorSink sink(output);
+        return EncodeBmp(pixels, metadata, sink);
+      }
       case 1: return EncodeJpeg(pixels, quality < 0 ? kDefaultJpegQuality : quality, metadata, output);
       case 2: return EncodeTiff(pixels, metadata, output);
       case 3: return EncodePng(pixels, metadata, output);
@@ -238,7 +305,20 @@ bool EncodeImage(const TZelPixels& pixels, std::string_view mimeType, int32_t qu
   return encoded;
 }
 
-bool WriteFileReplacing(const std::filesystem::path& fileName, std::span<const uint8_t> data,
+bool EncodeImage(const TZelPixels& pixels, std::string_view mimeType, int32_t quality,
+                 const TImageMetadata& metadata, TByteSink& sink) {
+  if (FindImageEncoder(mimeType) != 0) {
+    std::vector<uint8_t> output;
+    return EncodeImage(pixels, mimeType, quality, metadata, output) && sink.Write(output);
+  }
+  if (pixels.PixelFormat() != kPixelFormat24 || pixels.Bits() == nullptr ||
+      !ImageSizeAllowed(pixels.Width(), pixels.Height())) {
+    return false;
+  }
+  return FailOnMemoryError([&] { return EncodeBmp(pixels, metadata, sink); });
+}
+
+bool WriteFileReplacing(const std::filesystem::path& fileName, const std::function<bool(TByteSink&)>& produce,
                         TFileWriteFailure& failure) {
   failure = TFileWriteFailure();
   // Through a symbolic link the link's target is replaced and the link stays.
@@ -256,19 +336,26 @@ bool WriteFileReplacing(const std::filesystem::path& fileName, std::span<const u
     failure.Error = errno;
     return false;
   }
-  // The first step that fails gives the reason.
-  int error = WriteAll(file, data);
-  if (error == 0 && exists && ::fchmod(file, old.st_mode & 07777) != 0) error = errno;
-  if (error == 0 && ::fsync(file) != 0) error = errno;
+  // The first step that fails gives the reason; a producer that gives up gives none.
+  TFileSink sink(file);
+  const bool produced = produce(sink) && sink.Flush();
+  int error = sink.Error;
+  if (produced && exists && ::fchmod(file, old.st_mode & 07777) != 0) error = errno;
+  if (produced && error == 0 && ::fsync(file) != 0) error = errno;
   if (::close(file) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
+  if (produced && error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+  if (!produced || error != 0) {
     ::unlink(temporary.c_str());
     failure.Error = error;
     return false;
   }
   SyncFolder(target);
   return true;
+}
+
+bool WriteFileReplacing(const std::filesystem::path& fileName, std::span<const uint8_t> data,
+                        TFileWriteFailure& failure) {
+  return WriteFileReplacing(fileName, [data](TByteSink& sink) { return sink.Write(data); }, failure);
 }
 
 bool WriteFileReplacing(const std::filesystem::path& fileName, std::span<const uint8_t> data) {
@@ -278,8 +365,9 @@ bool WriteFileReplacing(const std::filesystem::path& fileName, std::span<const u
 
 bool SaveImageFile(const std::filesystem::path& fileName, const TZelPixels& pixels, std::string_view mimeType,
                    int32_t quality, const TImageMetadata& metadata) {
-  std::vector<uint8_t> data;
-  return EncodeImage(pixels, mimeType, quality, metadata, data) && WriteFileReplacing(fileName, data);
+  TFileWriteFailure failure;
+  return WriteFileReplacing(
+      fileName, [&](TByteSink& sink) { return EncodeImage(pixels, mimeType, quality, metadata, sink); }, failure);
 }
 
 bool IsJpegHeader(std::span<const uint8_t, 16> b) {

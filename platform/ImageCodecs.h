@@ -32,6 +32,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -112,6 +113,21 @@ constexpr int32_t kDefaultJpegQuality = 75;
 bool EncodeImage(const TZelPixels& pixels, std::string_view mimeType, int32_t quality,
                  const TImageMetadata& metadata, std::vector<uint8_t>& output);
 
+// Where an encoder puts a file's bytes, in order. Write takes the next bytes, or says
+// false when they could not be taken (the encoder then gives up); Reserve tells how
+// many bytes will come in all, where the encoder knows it first.
+class TByteSink {
+ public:
+  virtual ~TByteSink() = default;
+  virtual bool Write(std::span<const uint8_t> bytes) = 0;
+  virtual void Reserve(uint64_t) {}
+};
+
+// The same bytes, handed to Sink as they are made: a BMP's rows one by one, so that it
+// never lies whole in memory; another format at once when encoded.
+bool EncodeImage(const TZelPixels& pixels, std::string_view mimeType, int32_t quality,
+                 const TImageMetadata& metadata, TByteSink& sink);
+
 // Why WriteFileReplacing wrote nothing: ReadOnly for an existing file refused because
 // it is read-only; otherwise Error, the system's error number of the step that failed
 // (ENOSPC a full file system, EFBIG a file beyond the process's size limit, EACCES,
@@ -136,8 +152,15 @@ bool WriteFileReplacing(const std::filesystem::path& fileName, std::span<const u
                         TFileWriteFailure& failure);
 // The same, for callers that need no reason.
 bool WriteFileReplacing(const std::filesystem::path& fileName, std::span<const uint8_t> data);
+// The same with the bytes that Produce hands to the sink it is given, as it makes them:
+// they go to the file a megabyte at a time, and the system is asked to start writing
+// them to the disk every few megabytes, so that the flush at the end waits for little.
+// False, with the old file whole, when Produce returns false too; Failure's Error is
+// then 0 unless a write failed.
+bool WriteFileReplacing(const std::filesystem::path& fileName, const std::function<bool(TByteSink&)>& produce,
+                        TFileWriteFailure& failure);
 
-// EncodeImage, then WriteFileReplacing.
+// EncodeImage into WriteFileReplacing.
 bool SaveImageFile(const std::filesystem::path& fileName, const TZelPixels& pixels,
                    std::string_view mimeType, int32_t quality, const TImageMetadata& metadata);
 

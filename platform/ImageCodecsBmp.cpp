@@ -319,7 +319,7 @@ bool DecodeBmp(TImageSource& source, TDecodeRequest& request) {
              : ReadRows(source, h, sink, request.Width, request.Height);
 }
 
-bool EncodeBmp(const TZelPixels& pixels, const TImageMetadata& metadata, std::vector<uint8_t>& output) {
+bool EncodeBmp(const TZelPixels& pixels, const TImageMetadata& metadata, TByteSink& sink) {
   const auto width = static_cast<uint32_t>(pixels.Width());
   const auto height = static_cast<uint32_t>(pixels.Height());
   const uint64_t stride = (uint64_t{width} * 3 + 3) / 4 * 4;
@@ -329,8 +329,8 @@ bool EncodeBmp(const TZelPixels& pixels, const TImageMetadata& metadata, std::ve
   const uint64_t pixelBytes = stride * height;
   const uint64_t fileSize = 14 + headerSize + pixelBytes + profileSize;
   if (fileSize > UINT32_MAX) return false;
-  output.clear();
-  output.reserve(fileSize);
+  sink.Reserve(fileSize);
+  std::vector<uint8_t> output;
   output.push_back('B');
   output.push_back('M');
   Put32(output, static_cast<uint32_t>(fileSize));
@@ -356,13 +356,13 @@ bool EncodeBmp(const TZelPixels& pixels, const TImageMetadata& metadata, std::ve
     Put32(output, static_cast<uint32_t>(profileSize));
     Put32(output, 0);
   }
+  if (!sink.Write(output)) return false;
+  const uint8_t padding[3] = {0, 0, 0};
   for (uint32_t row = 0; row < height; ++row) {
     const uint8_t* from = pixels.GetScanLine(pixels.Left(), pixels.Top() + static_cast<int32_t>(height - 1 - row));
-    output.insert(output.end(), from, from + size_t{width} * 3);
-    output.insert(output.end(), stride - size_t{width} * 3, 0);
+    if (!sink.Write({from, size_t{width} * 3}) || !sink.Write({padding, stride - size_t{width} * 3})) return false;
   }
-  if (profileSize != 0) output.insert(output.end(), icc->Value.begin(), icc->Value.end());
-  return true;
+  return profileSize == 0 || sink.Write(icc->Value);
 }
 
 }  // namespace quill

@@ -64,12 +64,14 @@ bool DecodeTiff(TImageSource& source, TDecodeRequest& request);
 bool DecodeBmp(TImageSource& source, TDecodeRequest& request);
 bool DecodeGif(TImageSource& source, TDecodeRequest& request);
 
-// Each encoder writes the whole of Pixels (24-bit) into Output.
+class TByteSink;
+
+// Each encoder writes the whole of Pixels (24-bit) into Output, or Sink.
 bool EncodeJpeg(const TZelPixels& pixels, int32_t quality, const TImageMetadata& metadata,
                 std::vector<uint8_t>& output);
 bool EncodePng(const TZelPixels& pixels, const TImageMetadata& metadata, std::vector<uint8_t>& output);
 bool EncodeTiff(const TZelPixels& pixels, const TImageMetadata& metadata, std::vector<uint8_t>& output);
-bool EncodeBmp(const TZelPixels& pixels, const TImageMetadata& metadata, std::vector<uint8_t>& output);
+bool EncodeBmp(const TZelPixels& pixels, const TImageMetadata& metadata, TByteSink& sink);
 
 // The largest ICC profile kept: what a JPEG carries, split over at most 255 APP2
 // segments of 65519 bytes each.

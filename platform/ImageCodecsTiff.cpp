@@ -1,8 +1,9 @@
 // TIFF: read through libtiff's RGBA reader (first directory, strips or tiles, 8 or 16
 // bits), or through TiffFloatPixels for floating-point samples, which that reader
 // refuses; written by our own TIFF structure writer as 8-bit RGB strips with Deflate and
-// horizontal differencing, so that the EXIF and GPS directories go out byte for byte
-// (libtiff would turn rationals into floating point and refuse tags it does not know).
+// horizontal differencing (TiffStrips.h), so that the EXIF and GPS directories go out
+// byte for byte (libtiff would turn rationals into floating point and refuse tags it
+// does not know).
 //
 // Pixels are decoded as stored, whatever the Orientation tag says, as every other
 // format is: the tag stays among the property items, so a picture saved again reads
@@ -12,7 +13,6 @@
 // are kept as stored instead, as the PNG reader keeps them.
 
 #include <tiffio.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -22,6 +22,7 @@
 #include "ImageCodecs.h"
 #include "ImageCodecsPrivate.h"
 #include "TiffFloatPixels.h"
+#include "TiffStrips.h"
 #include "TiffTagCheck.h"
 
 namespace quill {
@@ -223,31 +224,14 @@ bool EncodeTiff(const TZelPixels& pixels, const TImageMetadata& metadata, std::v
   output.clear();
   StartTiffStructure(output);
   const uint32_t makerNote = PlaceMakerNote(output, items);
+  std::vector<std::vector<uint8_t>> strips;
+  if (!MakeTiffStrips(pixels, rowsPerStrip, strips)) return false;
   std::vector<uint32_t> offsets, counts;
-  std::vector<uint8_t> strip;
-  for (uint32_t first = 0; first < height; first += rowsPerStrip) {
-    const uint32_t rows = std::min(rowsPerStrip, height - first);
-    strip.resize(rowBytes * rows);
-    for (uint32_t r = 0; r < rows; ++r) {
-      const uint8_t* from = pixels.GetScanLine(pixels.Left(), pixels.Top() + static_cast<int32_t>(first + r));
-      uint8_t* to = strip.data() + rowBytes * r;
-      for (uint32_t x = 0; x < width; ++x, from += 3, to += 3) {
-        to[0] = from[2];
-        to[1] = from[1];
-        to[2] = from[0];
-      }
-      // Horizontal differencing: each sample minus the same sample of the pixel before.
-      uint8_t* row = strip.data() + rowBytes * r;
-      for (size_t i = rowBytes - 1; i >= 3; --i) row[i] = static_cast<uint8_t>(row[i] - row[i - 3]);
-    }
-    uLongf packed = compressBound(static_cast<uLong>(strip.size()));
-    const size_t at = output.size();
-    if (at + packed > UINT32_MAX) return false;
-    output.resize(at + packed);
-    if (compress2(output.data() + at, &packed, strip.data(), static_cast<uLong>(strip.size()), 6) != Z_OK) return false;
-    output.resize(at + packed);
-    offsets.push_back(static_cast<uint32_t>(at));
-    counts.push_back(static_cast<uint32_t>(packed));
+  for (const std::vector<uint8_t>& strip : strips) {
+    if (output.size() + strip.size() > UINT32_MAX) return false;
+    offsets.push_back(static_cast<uint32_t>(output.size()));
+    counts.push_back(static_cast<uint32_t>(strip.size()));
+    output.insert(output.end(), strip.begin(), strip.end());
   }
 
   const uint16_t bits[] = {8, 8, 8};

@@ -4,6 +4,9 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+
+#include "RowBands.h"
 
 // libjpeg's builder of optimal Huffman tables, which its optimised coding calls: exported
 // by the library though its header does not declare it.
@@ -69,51 +72,46 @@ bool CountBlock(const JCOEF* block, int lastDc, std::array<long, 257>& dc, std::
   return true;
 }
 
-}  // namespace
+// The scan as a grid of MCUs: one component's blocks are MCUs of one block each.
+struct TScanGrid {
+  std::vector<TJpegScanComponent> Components;
+  int64_t McusAcross = 0;
+  int64_t McusDown = 0;
 
-bool CountHuffmanSymbols(const std::vector<TJpegScanComponent>& components, const TJpegBlockRowOf& row,
-                         TJpegHuffmanCounts& counts) {
-  counts.Dc.assign(components.size(), {});
-  counts.Ac.assign(components.size(), {});
-  if (components.size() == 1) {
-    const TJpegScanComponent& only = components[0];
-    int lastDc = 0;
-    for (int64_t y = 0; y < only.BlocksDown; ++y) {
-      const JBLOCK* blocks = row(0, y);
-      if (blocks == nullptr) return false;
-      for (int64_t x = 0; x < only.BlocksAcross; ++x) {
-        if (!CountBlock(blocks[x], lastDc, counts.Dc[0], counts.Ac[0])) return false;
-        lastDc = blocks[x][0];
-      }
+  explicit TScanGrid(const std::vector<TJpegScanComponent>& components) : Components(components) {
+    if (Components.size() == 1) Components[0].H = Components[0].V = 1;
+    // The component sampled most densely has the fewest blocks to spare.
+    for (const TJpegScanComponent& c : Components) {
+      McusAcross = std::max(McusAcross, (c.BlocksAcross + c.H - 1) / c.H);
+      McusDown = std::max(McusDown, (c.BlocksDown + c.V - 1) / c.V);
     }
-    return true;
   }
-  // The MCU grid: the component sampled most densely has the fewest blocks to spare.
-  int64_t mcusAcross = 0, mcusDown = 0;
-  for (const TJpegScanComponent& c : components) {
-    mcusAcross = std::max(mcusAcross, (c.BlocksAcross + c.H - 1) / c.H);
-    mcusDown = std::max(mcusDown, (c.BlocksDown + c.V - 1) / c.V);
-  }
-  std::vector<int> lastDc(components.size(), 0);
+};
+
+// Adds the symbols of MCU rows [First, Last) to Counts, each component's first DC
+// following LastDc, which is left at the last DC of each component. A block beyond a
+// component's own blocks pads the MCU: the DC of the block before, no AC.
+bool CountMcuRows(const TScanGrid& grid, const TJpegBlockRowOf& row, int64_t first, int64_t last,
+                  std::vector<int>& lastDc, TJpegHuffmanCounts& counts) {
+  const size_t n = grid.Components.size();
   // The block rows of the current MCU row, per component; null below the last one.
-  std::vector<std::vector<const JBLOCK*>> rows(components.size());
-  for (int64_t my = 0; my < mcusDown; ++my) {
-    for (size_t c = 0; c < components.size(); ++c) {
-      rows[c].assign(static_cast<size_t>(components[c].V), nullptr);
-      for (int y = 0; y < components[c].V; ++y) {
-        const int64_t r = my * components[c].V + y;
-        if (r >= components[c].BlocksDown) continue;
+  std::vector<std::vector<const JBLOCK*>> rows(n);
+  for (int64_t my = first; my < last; ++my) {
+    for (size_t c = 0; c < n; ++c) {
+      rows[c].assign(static_cast<size_t>(grid.Components[c].V), nullptr);
+      for (int y = 0; y < grid.Components[c].V; ++y) {
+        const int64_t r = my * grid.Components[c].V + y;
+        if (r >= grid.Components[c].BlocksDown) continue;
         rows[c][static_cast<size_t>(y)] = row(c, r);
         if (rows[c][static_cast<size_t>(y)] == nullptr) return false;
       }
     }
-    for (int64_t mx = 0; mx < mcusAcross; ++mx) {
-      for (size_t c = 0; c < components.size(); ++c) {
-        const TJpegScanComponent& component = components[c];
+    for (int64_t mx = 0; mx < grid.McusAcross; ++mx) {
+      for (size_t c = 0; c < n; ++c) {
+        const TJpegScanComponent& component = grid.Components[c];
         for (const JBLOCK* blocks : rows[c]) {
           for (int64_t column = mx * component.H; column < (mx + 1) * component.H; ++column) {
             if (blocks == nullptr || column >= component.BlocksAcross) {
-              // Padding: the DC of the block before, no AC.
               ++counts.Dc[c][0];
               ++counts.Ac[c][0];
               continue;
@@ -126,6 +124,55 @@ bool CountHuffmanSymbols(const std::vector<TJpegScanComponent>& components, cons
     }
   }
   return true;
+}
+
+// The DC each component's first block of MCU row First follows: that of its last block
+// (not padding) before it in the scan, or 0 at the scan's start.
+bool DcBefore(const TScanGrid& grid, const TJpegBlockRowOf& row, int64_t first, std::vector<int>& lastDc) {
+  lastDc.assign(grid.Components.size(), 0);
+  for (size_t c = 0; c < grid.Components.size(); ++c) {
+    const TJpegScanComponent& component = grid.Components[c];
+    // Its last block row above MCU row First, and its last block in that row.
+    const int64_t r = std::min(first * component.V, component.BlocksDown) - 1;
+    if (r < 0 || component.BlocksAcross == 0) continue;
+    const JBLOCK* blocks = row(c, r);
+    if (blocks == nullptr) return false;
+    lastDc[c] = blocks[component.BlocksAcross - 1][0];
+  }
+  return true;
+}
+
+// MCU rows below which a scan is counted on the calling thread alone: each band of
+// MCU rows costs a few microseconds to hand to a helper.
+constexpr int kMinimumBandMcuRows = 8;
+
+}  // namespace
+
+bool CountHuffmanSymbols(const std::vector<TJpegScanComponent>& components, const TJpegBlockRowOf& row,
+                         TJpegHuffmanCounts& counts) {
+  counts.Dc.assign(components.size(), {});
+  counts.Ac.assign(components.size(), {});
+  const TScanGrid grid(components);
+  // The bands of MCU rows are counted apart, each starting from the DC before it, and
+  // their counts added up.
+  std::mutex lock;
+  bool counted = true;
+  RunRowBands(0, static_cast<int>(grid.McusDown), kMinimumBandMcuRows, [&](int first, int last) {
+    TJpegHuffmanCounts band;
+    band.Dc.assign(components.size(), {});
+    band.Ac.assign(components.size(), {});
+    std::vector<int> lastDc;
+    const bool ok = DcBefore(grid, row, first, lastDc) && CountMcuRows(grid, row, first, last, lastDc, band);
+    const std::lock_guard<std::mutex> hold(lock);
+    counted = counted && ok;
+    for (size_t c = 0; c < components.size(); ++c) {
+      for (size_t s = 0; s < 257; ++s) {
+        counts.Dc[c][s] += band.Dc[c][s];
+        counts.Ac[c][s] += band.Ac[c][s];
+      }
+    }
+  });
+  return counted;
 }
 
 void SetOptimalHuffmanTables(jpeg_compress_struct& writer, TJpegHuffmanCounts& counts) {

@@ -10,6 +10,9 @@
 // MCU holding H x V blocks of each component in turn. A partial MCU at the right or
 // bottom edge is padded with blocks that repeat the DC of the block before them and
 // hold no AC coefficient, as the writer pads it.
+//
+// A large scan is counted in bands of MCU rows on a few threads (see RowBands.h), each
+// band starting from the DC of the last block before it, and the bands' counts added.
 
 #ifndef QUILL_PLATFORM_JPEGHUFFMANCOUNTS_H_
 #define QUILL_PLATFORM_JPEGHUFFMANCOUNTS_H_

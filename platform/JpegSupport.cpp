@@ -230,78 +230,18 @@ TJpegCompressor::~TJpegCompressor() { jpeg_destroy_compress(&Info); }
 
 // ---- Coefficient arrays in the program's memory ----
 
-TJpegBlockPool::TJpegBlockPool() = default;
-TJpegBlockPool::~TJpegBlockPool() = default;
-
-TJpegBlockPool::TBlock TJpegBlockPool::Take(size_t size, size_t& capacity) {
-  auto best = FKept.end();
-  for (auto kept = FKept.begin(); kept != FKept.end(); ++kept) {
-    if (kept->Capacity >= size && (best == FKept.end() || kept->Capacity < best->Capacity)) best = kept;
-  }
-  if (best == FKept.end()) {
-    capacity = size;
-    return TBlock(AllocatePixelBlock(1, size));
-  }
-  TBlock block = std::move(best->Block);
-  capacity = best->Capacity;
-  FKept.erase(best);
-  std::memset(block.get(), 0, capacity);
-  return block;
-}
-
-void TJpegBlockPool::Give(TBlock block, size_t capacity) {
-  if (block == nullptr) return;
-  // The whole pages inside the block go back to the system lazily.
-  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const auto start = reinterpret_cast<uintptr_t>(block.get());
-  const uintptr_t first = (start + page - 1) & ~(page - 1);
-  const uintptr_t last = (start + capacity) & ~(page - 1);
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_FREE);
-  try {
-    FKept.push_back({std::move(block), capacity});
-  } catch (const std::exception&) {
-    // freed with Block
-  }
-}
-
-void TJpegBlockPool::Clear() { FKept.clear(); }
-
 struct TJpegBlockMemory::TArray {
   JDIMENSION Across = 0;
   JDIMENSION Rows = 0;
-  TJpegBlockPool::TBlock Blocks;
-  size_t Capacity = 0;
+  bool Realized = false;
+  // One pointer a row, once realised.
   std::vector<JBLOCKROW> RowStarts;
-
-  bool Realized() const { return Blocks != nullptr; }
-  // Takes the memory, from Pool when given; false when it cannot be had.
-  bool Realize(TJpegBlockPool* pool) {
-    if (Realized()) return true;
-    try {
-      RowStarts.resize(Rows);
-    } catch (const std::exception&) {
-      return false;
-    }
-    const size_t rowBytes = size_t{Across} * sizeof(JBLOCK);
-    if (pool != nullptr) {
-      Blocks = pool->Take(Rows * rowBytes, Capacity);
-    } else {
-      Blocks.reset(AllocatePixelBlock(Rows, rowBytes));
-    }
-    if (Blocks == nullptr) return false;
-    for (JDIMENSION row = 0; row < Rows; ++row) {
-      RowStarts[row] = reinterpret_cast<JBLOCKROW>(Blocks.get() + row * rowBytes);
-    }
-    return true;
-  }
 };
 
-TJpegBlockMemory::TJpegBlockMemory(TJpegBlockPool* pool) : FPool(pool) {}
+void TJpegBlockMemory::FreeDeleter::operator()(uint8_t* block) const { ReleasePixelBlock(block); }
 
-TJpegBlockMemory::~TJpegBlockMemory() {
-  if (FPool == nullptr) return;
-  for (const std::unique_ptr<TArray>& array : FArrays) FPool->Give(std::move(array->Blocks), array->Capacity);
-}
+TJpegBlockMemory::TJpegBlockMemory() = default;
+TJpegBlockMemory::~TJpegBlockMemory() = default;
 
 TJpegBlockMemory& TJpegBlockMemory::Of(j_common_ptr info) {
   return info->is_decompressor ? *static_cast<TJpegDecompressor*>(info->client_data)->BlockMemory
@@ -315,7 +255,7 @@ void TJpegBlockMemory::Take(jpeg_memory_mgr& manager, bool requests) {
   }
   if (requests) {
     manager.request_virt_barray = Request;
-    manager.realize_virt_arrays = Realize;
+    manager.realize_virt_arrays = RealizeRequested;
   }
   manager.access_virt_barray = Access;
 }
@@ -339,17 +279,46 @@ TJpegBlockMemory::TArray& TJpegBlockMemory::Add(JDIMENSION across, JDIMENSION ro
 }
 
 jvirt_barray_ptr TJpegBlockMemory::Allocate(JDIMENSION across, JDIMENSION rows) {
-  TArray* array = nullptr;
   try {
-    array = &Add(across, rows);
+    return reinterpret_cast<jvirt_barray_ptr>(&Add(across, rows));
   } catch (const std::exception&) {
     return nullptr;
   }
-  if (!array->Realize(FPool)) {
-    FArrays.pop_back();
-    return nullptr;
+}
+
+bool TJpegBlockMemory::Realize(bool cleared) {
+  size_t bytes = 0;
+  try {
+    FBlocks.reserve(FBlocks.size() + 1);
+    for (const std::unique_ptr<TArray>& array : FArrays) {
+      if (array->Realized) continue;
+      // Rows and blocks a row are 32-bit counts, whose product fits; the bytes may not.
+      size_t arrayBytes = 0;
+      if (__builtin_mul_overflow(size_t{array->Rows} * array->Across, sizeof(JBLOCK), &arrayBytes) ||
+          __builtin_add_overflow(bytes, arrayBytes, &bytes)) {
+        return false;
+      }
+      array->RowStarts.reserve(array->Rows);
+    }
+  } catch (const std::exception&) {
+    return false;
   }
-  return reinterpret_cast<jvirt_barray_ptr>(array);
+  uint8_t* block = nullptr;
+  if (bytes > 0) {
+    block = cleared ? TakeClearedPixelBlock(bytes) : TakePixelBlock(bytes);
+    if (block == nullptr) return false;
+    FBlocks.emplace_back(block);
+  }
+  for (const std::unique_ptr<TArray>& array : FArrays) {
+    if (array->Realized) continue;
+    const size_t rowBytes = size_t{array->Across} * sizeof(JBLOCK);
+    for (JDIMENSION row = 0; row < array->Rows; ++row) {
+      array->RowStarts.push_back(reinterpret_cast<JBLOCKROW>(block + row * rowBytes));
+    }
+    array->Realized = true;
+    if (block != nullptr) block += size_t{array->Rows} * rowBytes;
+  }
+  return true;
 }
 
 TJpegBlockMemory::TArray* TJpegBlockMemory::Find(jvirt_barray_ptr array) const {
@@ -361,12 +330,12 @@ TJpegBlockMemory::TArray* TJpegBlockMemory::Find(jvirt_barray_ptr array) const {
 
 const JBLOCK* TJpegBlockMemory::Row(jvirt_barray_ptr array, JDIMENSION row) const {
   const TArray* own = Find(array);
-  return own != nullptr && own->Realized() && row < own->Rows ? own->RowStarts[row] : nullptr;
+  return own != nullptr && own->Realized && row < own->Rows ? own->RowStarts[row] : nullptr;
 }
 
-bool TJpegBlockMemory::RealizeAll() {
-  return std::all_of(FArrays.begin(), FArrays.end(),
-                     [this](const std::unique_ptr<TArray>& a) { return a->Realize(FPool); });
+JBLOCK* TJpegBlockMemory::Blocks(jvirt_barray_ptr array) const {
+  const TArray* own = Find(array);
+  return own != nullptr && own->Realized && own->Rows > 0 ? own->RowStarts[0] : nullptr;
 }
 
 // The memory manager's methods. They run inside libjpeg, so no exception may leave
@@ -383,9 +352,9 @@ jvirt_barray_ptr TJpegBlockMemory::Request(j_common_ptr info, int, boolean, JDIM
   return reinterpret_cast<jvirt_barray_ptr>(array);
 }
 
-void TJpegBlockMemory::Realize(j_common_ptr info) {
+void TJpegBlockMemory::RealizeRequested(j_common_ptr info) {
   TJpegBlockMemory& memory = Of(info);
-  if (!memory.RealizeAll()) ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
+  if (!memory.Realize(true)) ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
   memory.FLibraryRealize(info);
 }
 
@@ -394,7 +363,7 @@ JBLOCKARRAY TJpegBlockMemory::Access(j_common_ptr info, jvirt_barray_ptr array, 
   TJpegBlockMemory& memory = Of(info);
   TArray* own = memory.Find(array);
   if (own == nullptr) return memory.FLibraryAccess(info, array, first, count, writable);
-  if (!own->Realized() || first > own->Rows || count > own->Rows - first) ERREXIT(info, JERR_BAD_VIRTUAL_ACCESS);
+  if (!own->Realized || first > own->Rows || count > own->Rows - first) ERREXIT(info, JERR_BAD_VIRTUAL_ACCESS);
   return own->RowStarts.data() + first;
 }
 

@@ -3,7 +3,7 @@
 // its warnings; owners that destroy the library's objects on every path; and a
 // compressor destination that writes into a vector the owner holds, so the output is
 // freed exactly once whether compression finishes or jumps out half-way; and a home for
-// whole-image coefficient arrays on huge pages (TJpegBlockMemory).
+// whole-image coefficient arrays in the program's reusable blocks (TJpegBlockMemory).
 //
 // The pattern: the owner lives in the calling function; the function that calls
 // setjmp(Owner.Error.Jump) holds no objects with destructors, so a jump skips nothing
@@ -87,22 +87,21 @@ struct TJpegCompressor {
   jpeg_destination_mgr FDestination;
 };
 
-// Whole-image coefficient arrays in the program's own memory instead of libjpeg's: each
-// array is one zeroed block from AllocatePixelBlock, so it lies on huge pages where the
-// kernel offers them. libjpeg maps its arrays page by page, and first touching the 70 MB
+// Whole-image coefficient arrays in the program's own memory instead of libjpeg's: the
+// arrays realised together lie in one block, taken as a photo's pixels are
+// (quill::TakePixelBlock), so that a save reuses the block of the last save or of a
+// closed photo instead of having fresh pages mapped, and gives its block back to be
+// kept when it ends. libjpeg maps its arrays page by page, and first touching the 70 MB
 // of a 6000 x 4000 photo's coefficients that way costs several times what reading them
 // does. A reader that this memory serves gets the arrays of jpeg_read_coefficients
-// here; a writer that it serves reads the arrays given to jpeg_write_coefficients from
-// here. It takes over the objects' virtual-array methods (the memory manager's public
-// method pointers) and hands any array that is not its own to libjpeg's methods. The
-// memory must outlive every object it serves; its arrays live as long as it does.
-class TJpegBlockPool;
-
+// here, zeroed as libjpeg's decoder needs them; a writer that it serves reads the
+// arrays given to jpeg_write_coefficients from here. It takes over the objects'
+// virtual-array methods (the memory manager's public method pointers) and hands any
+// array that is not its own to libjpeg's methods. The memory must outlive every object
+// it serves; its arrays live as long as it does.
 class TJpegBlockMemory {
  public:
-  // With Pool, arrays take their blocks from it and give them back when this memory
-  // goes.
-  explicit TJpegBlockMemory(TJpegBlockPool* pool = nullptr);
+  TJpegBlockMemory();
   ~TJpegBlockMemory();
   TJpegBlockMemory(const TJpegBlockMemory&) = delete;
   TJpegBlockMemory& operator=(const TJpegBlockMemory&) = delete;
@@ -110,65 +109,40 @@ class TJpegBlockMemory {
   // Before the reader's jpeg_read_coefficients or the writer's jpeg_write_coefficients.
   void Serve(TJpegDecompressor& reader);
   void Serve(TJpegCompressor& writer);
-  // A zeroed array of Rows rows of Across blocks, for a served object; null when the
-  // memory cannot be had.
+  // An array of Rows rows of Across blocks, for a served object, that the next Realize
+  // gives its memory; null when its record cannot be had.
   jvirt_barray_ptr Allocate(JDIMENSION across, JDIMENSION rows);
+  // Gives every array not realised yet its memory, all in one block: zeroed when
+  // Cleared, else undefined (for arrays that are written whole before anything reads
+  // them). False when the memory cannot be had; those arrays stay unrealised.
+  bool Realize(bool cleared);
   // Row Row of one of this memory's arrays, realised; null for any other array or row.
   const JBLOCK* Row(jvirt_barray_ptr array, JDIMENSION row) const;
+  // The first block of one of this memory's arrays, realised, whose rows follow one
+  // another without a gap (row R begins R * Across blocks on); null for any other array.
+  JBLOCK* Blocks(jvirt_barray_ptr array) const;
 
  private:
   struct TArray;
+  struct FreeDeleter {
+    void operator()(uint8_t* block) const;
+  };
   static jvirt_barray_ptr Request(j_common_ptr info, int pool, boolean preZero, JDIMENSION across, JDIMENSION rows,
                                   JDIMENSION maxAccess);
-  static void Realize(j_common_ptr info);
+  static void RealizeRequested(j_common_ptr info);
   static JBLOCKARRAY Access(j_common_ptr info, jvirt_barray_ptr array, JDIMENSION first, JDIMENSION count,
                             boolean writable);
   static TJpegBlockMemory& Of(j_common_ptr info);
   // A new array, not realised yet; throws when its record cannot be had.
   TArray& Add(JDIMENSION across, JDIMENSION rows);
   TArray* Find(jvirt_barray_ptr array) const;
-  bool RealizeAll();
   void Take(jpeg_memory_mgr& manager, bool requests);
 
-  TJpegBlockPool* FPool;
   std::vector<std::unique_ptr<TArray>> FArrays;
+  std::vector<std::unique_ptr<uint8_t, FreeDeleter>> FBlocks;
   // libjpeg's methods, for the arrays that are not ours.
   decltype(jpeg_memory_mgr::realize_virt_arrays) FLibraryRealize = nullptr;
   decltype(jpeg_memory_mgr::access_virt_barray) FLibraryAccess = nullptr;
-};
-
-// The blocks of whole-image coefficient arrays kept from one use of a TJpegBlockMemory
-// to the next, so that a second save of the same picture reuses memory that is mapped
-// already instead of having the kernel map and zero it afresh (which costs far more
-// than reading or writing it). Between uses the blocks are offered back to the system
-// (MADV_FREE): the kernel takes their pages only when it runs short, and a block whose
-// pages it took is faulted in anew on its next use, as a new one would be.
-class TJpegBlockPool {
- public:
-  TJpegBlockPool();
-  ~TJpegBlockPool();
-  TJpegBlockPool(const TJpegBlockPool&) = delete;
-  TJpegBlockPool& operator=(const TJpegBlockPool&) = delete;
-
-  struct FreeDeleter {
-    void operator()(uint8_t* block) const { std::free(block); }
-  };
-  using TBlock = std::unique_ptr<uint8_t, FreeDeleter>;
-  // A zeroed block of at least Size bytes, the smallest kept one that is large enough
-  // or a new one (AllocatePixelBlock); null when none can be had. Capacity receives
-  // its size.
-  TBlock Take(size_t size, size_t& capacity);
-  // Keeps Block, of Capacity bytes, for a later Take.
-  void Give(TBlock block, size_t capacity);
-  // Frees every kept block.
-  void Clear();
-
- private:
-  struct TKept {
-    TBlock Block;
-    size_t Capacity;
-  };
-  std::vector<TKept> FKept;
 };
 
 // Which segments a header read keeps: the first Exif APP1 segment alone (what a file's

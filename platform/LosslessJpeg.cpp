@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
+#include <system_error>
 
 #include "ImageCodecs.h"
 #include "ImageCodecsPrivate.h"
+#include "JpegBlockOrientation.h"
 #include "JpegHuffmanCounts.h"
 #include "JpegSupport.h"
 #include "PixelSink.h"
+#include "RowBands.h"
 #include "TiffStructure.h"
 #include "ZelBitmap.h"
 
@@ -43,12 +47,11 @@ struct TJpegOutputLayout {
 
 // Where the blocks of a save come from. Source[C] holds, for each block of output
 // component C in rows over the padded block grid (McusAcross * H blocks a row), the
-// source block it keeps (its row times SourceAcross[C] plus its column), or -1 when it
-// is encoded from the caller's pixels. Encoded[K] tells whether MCU K (row-major) holds
-// such a block.
+// source block it keeps (its row times the source's blocks a row, SourceMcusAcross * H
+// in the source's sampling, plus its column), or -1 when it is encoded from the
+// caller's pixels. Encoded[K] tells whether MCU K (row-major) holds such a block.
 struct TJpegBlockPlan {
   std::vector<std::vector<int64_t>> Source;
-  std::vector<int64_t> SourceAcross;
   std::vector<uint8_t> Encoded;
   size_t Kept = 0;
   size_t Count = 0;
@@ -57,6 +60,10 @@ struct TJpegBlockPlan {
 namespace {
 
 int64_t DivideUp(int64_t a, int64_t b) { return (a + b - 1) / b; }
+
+// Rows of 8 x 8 cells below which a save compares the pixels on the calling thread
+// alone: each band costs a few microseconds to hand to a helper.
+constexpr int kMinimumBandCellRows = 16;
 
 // Image size, colour space, sampling and tables of Layout for a compressor whose input
 // is B, G, R rows. Runs inside the caller's setjmp.
@@ -251,60 +258,43 @@ bool WriteCoefficients(TJpegCompressor& writer, const TJpegDecompressor& source,
   return true;
 }
 
-// The linear part of the geometry, which decides how blocks and coefficients move.
-struct TOrientation {
-  int64_t A, B, D, E;
-};
-
-// Output coefficient (U across, V down) of a block from its source block: transposed
-// when the geometry swaps the axes, odd frequencies negated along a mirrored axis.
-void OrientBlock(const JCOEF* from, JCOEF* to, const TOrientation& o) {
-  if (o.A == 1 && o.E == 1) {
-    std::memcpy(to, from, sizeof(JBLOCK));
-    return;
-  }
-  for (int v = 0; v < 8; ++v) {
-    for (int u = 0; u < 8; ++u) {
-      if (o.A != 0) {
-        const bool negate = (o.A < 0 && (u & 1)) != (o.E < 0 && (v & 1));
-        to[v * 8 + u] = static_cast<JCOEF>(negate ? -from[v * 8 + u] : from[v * 8 + u]);
-      } else {
-        const bool negate = (o.B < 0 && (v & 1)) != (o.D < 0 && (u & 1));
-        to[v * 8 + u] = static_cast<JCOEF>(negate ? -from[u * 8 + v] : from[u * 8 + v]);
-      }
-    }
-  }
-}
-
 // Copies every kept block from the source's arrays into the output's, oriented, with
 // the coefficients of its table's Cleared bits set to 0. An output array that is the
 // source's own (a save in place) only has those coefficients cleared.
-bool CopyKeptBlocks(TJpegDecompressor& source, const TJpegOutputLayout& layout, const TOrientation& o,
-                    const TJpegBlockPlan& plan, jvirt_barray_ptr* sourceArrays, jvirt_barray_ptr* output) {
-  jpeg_decompress_struct& d = source.Info;
-  if (setjmp(source.Error.Jump)) return false;
+void CopyKeptBlocks(const TJpegBlockMemory& memory, const TJpegOutputLayout& layout,
+                    const TJpegBlockOrientation& orientation, const TJpegBlockPlan& plan,
+                    const jvirt_barray_ptr* sourceArrays, const jvirt_barray_ptr* output) {
+  // A turn reads the source down its columns: square tiles of blocks keep the source
+  // rows that a tile reads, and the output rows it writes, in the cache.
+  constexpr int64_t kTile = 16;
   for (size_t c = 0; c < layout.Components.size(); ++c) {
-    const int64_t across = layout.McusAcross * layout.Components[c].H;
-    const int64_t down = layout.McusDown * layout.Components[c].V;
-    const int64_t sourceAcross = plan.SourceAcross[c];
     const uint64_t cleared = layout.Cleared[static_cast<size_t>(layout.Components[c].Table)];
     // In place every kept block already lies where it belongs.
     const bool inPlace = output[c] == sourceArrays[c];
     if (inPlace && cleared == 0) continue;
-    for (int64_t row = 0; row < down; ++row) {
-      JBLOCKROW out = BlockRow(d, output[c], row, true);
-      for (int64_t column = 0; column < across; ++column) {
-        const int64_t from = plan.Source[c][static_cast<size_t>(row * across + column)];
-        if (from < 0) continue;
-        JCOEF* block = out[column];
-        if (!inPlace) OrientBlock(BlockRow(d, sourceArrays[c], from / sourceAcross, false)[from % sourceAcross], block, o);
-        for (int k = 0; cleared != 0 && k < 64; ++k) {
-          if (cleared >> k & 1) block[k] = 0;
+    // Both arrays are whole in memory, row after row: a block's index in the plan is its
+    // place in the output, and the index it keeps is its place in the source.
+    const JBLOCK* from = memory.Blocks(sourceArrays[c]);
+    JBLOCK* to = memory.Blocks(output[c]);
+    const std::vector<int64_t>& source = plan.Source[c];
+    const int64_t across = layout.McusAcross * layout.Components[c].H;
+    const int64_t down = layout.McusDown * layout.Components[c].V;
+    for (int64_t row0 = 0; row0 < down; row0 += kTile) {
+      for (int64_t column0 = 0; column0 < across; column0 += kTile) {
+        for (int64_t row = row0; row < std::min(row0 + kTile, down); ++row) {
+          for (int64_t column = column0; column < std::min(column0 + kTile, across); ++column) {
+            const auto i = static_cast<size_t>(row * across + column);
+            if (source[i] < 0) continue;
+            JCOEF* block = to[i];
+            if (!inPlace) OrientJpegBlock(from[source[i]], block, orientation);
+            for (int k = 0; cleared != 0 && k < 64; ++k) {
+              if (cleared >> k & 1) block[k] = 0;
+            }
+          }
         }
       }
     }
   }
-  return true;
 }
 
 // Copies the encoded blocks of MCUs First..Last of MCU row J from a strip encoded from
@@ -332,12 +322,13 @@ bool CopyStripBlocks(TJpegDecompressor& source, TJpegDecompressor& strip, const 
 
 }  // namespace
 
-TLosslessJpeg::TLosslessJpeg() : FBlockPool(std::make_unique<TJpegBlockPool>()) {}
+TLosslessJpeg::TLosslessJpeg() = default;
 TLosslessJpeg::~TLosslessJpeg() = default;
+
+void TLosslessJpeg::FreeDeleter::operator()(uint8_t* block) const { ReleasePixelBlock(block); }
 
 void TLosslessJpeg::Reset() {
   FSource.clear();
-  FBlockPool->Clear();
   FReference.reset();
   FComponents.clear();
   FSourceWidth = FSourceHeight = FWidth = FHeight = 0;
@@ -358,10 +349,9 @@ bool TLosslessJpeg::LoadFromFile(const std::filesystem::path& fileName) {
 bool TLosslessJpeg::LoadFromMemory(std::vector<uint8_t> data) {
   TReference reference;
   const auto target = [&reference](int32_t width, int32_t height, int32_t& stride) {
-    // A large block comes mapped and zeroed by the kernel, with no filling pass of its
-    // own ahead of the decoder, which writes every byte.
+    // The decoder writes every byte.
     stride = 3 * width;
-    reference.reset(quill::AllocatePixelBlock(static_cast<size_t>(height), size_t{3} * static_cast<size_t>(width)));
+    reference.reset(TakePixelBlock(static_cast<size_t>(height) * 3 * static_cast<size_t>(width)));
     return reference.get();
   };
   if (!LoadFromMemory(std::move(data), target)) return false;
@@ -453,8 +443,7 @@ TLosslessJpeg::TReference TLosslessJpeg::DecodeReferenceUnguarded() const {
   if (!ReadJpegHeader(reader, FSource.data(), FSource.size(), false) || !PrepareJpegOutput(reader, 1, false)) {
     return nullptr;
   }
-  TReference reference(
-      quill::AllocatePixelBlock(static_cast<size_t>(FSourceHeight), size_t{3} * static_cast<size_t>(FSourceWidth)));
+  TReference reference(TakePixelBlock(static_cast<size_t>(FSourceHeight) * 3 * static_cast<size_t>(FSourceWidth)));
   if (reference == nullptr) return nullptr;
   TMemorySink sink([&reference](int32_t width, int32_t, int64_t& stride) {
     stride = int64_t{3} * width;
@@ -660,22 +649,30 @@ const uint8_t* TLosslessJpeg::ReferenceRow(const TRowRun& run, int64_t y) const 
 
 std::vector<uint8_t> TLosslessJpeg::SameCells(int64_t cellsAcross, int64_t cellsDown) const {
   std::vector<uint8_t> same(static_cast<size_t>(cellsAcross * cellsDown), 1);
+  // Bands of cell rows are compared on a few threads: each reads the pixels and writes
+  // only its own rows of flags.
+  RunRowBands(0, static_cast<int>((FHeight + 7) / 8), kMinimumBandCellRows,
+              [&](int first, int last) { SameCellRows(first, last, cellsAcross, same.data()); });
+  return same;
+}
+
+void TLosslessJpeg::SameCellRows(int64_t firstRow, int64_t lastRow, int64_t cellsAcross, uint8_t* same) const {
   if (!CallerReference() && FMap.A != 1) {
     // Turned or mirrored left to right: each cell's pixels are gathered from the source.
-    for (int64_t cy = 0; cy * 8 < FHeight; ++cy) {
+    for (int64_t cy = firstRow; cy < lastRow; ++cy) {
       for (int64_t cx = 0; cx * 8 < FWidth; ++cx) {
         const int64_t x0 = cx * 8, y0 = cy * 8;
-        same[static_cast<size_t>(cy * cellsAcross + cx)] =
+        same[cy * cellsAcross + cx] =
             SamePixels(x0, y0, std::min<int64_t>(x0 + 8, FWidth), std::min<int64_t>(y0 + 8, FHeight));
       }
     }
-    return same;
+    return;
   }
   // Each row of the caller's copy, or of a geometry that neither turns nor mirrors left
   // to right, is one run of reference pixels: the run is compared whole, and only a row
   // that differs cell by cell.
-  for (int64_t y = 0; y < FHeight; ++y) {
-    uint8_t* flags = same.data() + y / 8 * cellsAcross;
+  for (int64_t y = firstRow * 8; y < std::min<int64_t>(lastRow * 8, FHeight); ++y) {
+    uint8_t* flags = same + y / 8 * cellsAcross;
     const auto [sy, first, last] = RowRun(y);
     // A cell with pixels beyond the source cannot show it.
     if (first > 0) std::fill(flags, flags + (first - 1) / 8 + 1, 0);
@@ -693,7 +690,6 @@ std::vector<uint8_t> TLosslessJpeg::SameCells(int64_t cellsAcross, int64_t cells
       x0 = x1;
     }
   }
-  return same;
 }
 
 TJpegBlockPlan TLosslessJpeg::PlanBlocks(const TJpegOutputLayout& layout) const {
@@ -715,21 +711,33 @@ TJpegBlockPlan TLosslessJpeg::PlanBlocks(const TJpegOutputLayout& layout) const 
     const int64_t sourceAcross = layout.SourceMcusAcross * FComponents[c].H;
     const int64_t sourceDown = layout.SourceMcusDown * FComponents[c].V;
     std::vector<int64_t>& source = plan.Source.emplace_back(static_cast<size_t>(across * down), -1);
-    plan.SourceAcross.push_back(sourceAcross);
     plan.Count += source.size();
+    // Along a row of blocks the source corner under each block steps by a whole source
+    // block in one coordinate (or none), so the row is aligned to the source's block
+    // grid throughout or nowhere, and the source block steps by one across or down.
+    const int64_t stepX = FMap.A * blockWidth, stepY = FMap.D * blockWidth;
     for (int64_t by = 0; by < down; ++by) {
-      for (int64_t bx = 0; bx < across; ++bx) {
-        const int64_t x0 = bx * blockWidth, y0 = by * blockHeight;
-        const int64_t x1 = x0 + blockWidth - 1, y1 = y0 + blockHeight - 1;
-        const int64_t sx = std::min(FMap.A * x0 + FMap.B * y0, FMap.A * x1 + FMap.B * y1) + FMap.C;
-        const int64_t sy = std::min(FMap.D * x0 + FMap.E * y0, FMap.D * x1 + FMap.E * y1) + FMap.F;
-        bool keep = sx >= 0 && sy >= 0 && sx % sourceBlockWidth == 0 && sy % sourceBlockHeight == 0 &&
-                    sx / sourceBlockWidth < sourceAcross && sy / sourceBlockHeight < sourceDown;
+      const int64_t y0 = by * blockHeight, y1 = y0 + blockHeight - 1;
+      const int64_t x1 = blockWidth - 1;
+      // The source corner under block 0 of the row: the smaller end of each coordinate.
+      const int64_t sx = std::min(FMap.B * y0, FMap.A * x1 + FMap.B * y1) + FMap.C;
+      const int64_t sy = std::min(FMap.E * y0, FMap.D * x1 + FMap.E * y1) + FMap.F;
+      if (sx % sourceBlockWidth != 0 || sy % sourceBlockHeight != 0) {
+        for (int64_t bx = 0; bx < across; ++bx) plan.Encoded[static_cast<size_t>(by / v * layout.McusAcross + bx / h)] = 1;
+        continue;
+      }
+      int64_t column = sx / sourceBlockWidth, row = sy / sourceBlockHeight;
+      const int64_t columnStep = stepX / sourceBlockWidth, rowStep = stepY / sourceBlockHeight;
+      for (int64_t bx = 0; bx < across; ++bx, column += columnStep, row += rowStep) {
+        bool keep = column >= 0 && row >= 0 && column < sourceAcross && row < sourceDown;
+        const int64_t x0 = bx * blockWidth;
         for (int64_t cy = y0 / 8; keep && cy <= y1 / 8; ++cy) {
-          for (int64_t cx = x0 / 8; keep && cx <= x1 / 8; ++cx) keep = same[static_cast<size_t>(cy * cellsAcross + cx)];
+          for (int64_t cx = x0 / 8; keep && cx <= (x0 + blockWidth - 1) / 8; ++cx) {
+            keep = same[static_cast<size_t>(cy * cellsAcross + cx)] != 0;
+          }
         }
         if (keep) {
-          source[static_cast<size_t>(by * across + bx)] = sy / sourceBlockHeight * sourceAcross + sx / sourceBlockWidth;
+          source[static_cast<size_t>(by * across + bx)] = row * sourceAcross + column;
           ++plan.Kept;
         } else {
           plan.Encoded[static_cast<size_t>(by / v * layout.McusAcross + bx / h)] = 1;
@@ -756,16 +764,35 @@ bool TLosslessJpeg::SaveToMemory(std::vector<uint8_t>& output, const TLosslessJp
   return saved;
 }
 
+std::future<TJpegBlockPlan> TLosslessJpeg::PlanAside(const TJpegOutputLayout& layout) const {
+  try {
+    return std::async(std::launch::async, [this, layout] { return PlanBlocks(layout); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the plan is made here and now.
+    std::promise<TJpegBlockPlan> plan;
+    plan.set_value(PlanBlocks(layout));
+    return plan.get_future();
+  }
+}
+
 bool TLosslessJpeg::SaveWithReference(std::vector<uint8_t>& output, const TLosslessJpegSaveOptions& options) {
   TJpegOutputLayout layout = Layout();
   const bool progressive = FProgressive && options.Values[TLosslessJpegSaveOptions::kCoding] == 2;
-  const TJpegBlockPlan plan = PlanBlocks(layout);
-  if (plan.Kept < plan.Count) ReplaceZeroQuantisers(layout);
+  // The plan compares the caller's pixels on another thread while this one reads the
+  // source's coefficients, which the plan does not touch; the read is wasted only when
+  // the plan keeps no block. Leaving this function waits for the plan.
+  std::future<TJpegBlockPlan> planning = PlanAside(layout);
 
   // The coefficient arrays outlive the reader and the writer that use them.
-  TJpegBlockMemory blocks(FBlockPool.get());
+  TJpegBlockMemory blocks;
   TJpegDecompressor source;
-  if (!ReadJpegHeader(source, FSource.data(), FSource.size(), true)) return false;
+  jvirt_barray_ptr* sourceArrays = nullptr;
+  if (!ReadJpegHeader(source, FSource.data(), FSource.size(), true) ||
+      !ReadSourceCoefficients(source, blocks, sourceArrays)) {
+    return false;
+  }
+  const TJpegBlockPlan plan = planning.get();
+  if (plan.Kept < plan.Count) ReplaceZeroQuantisers(layout);
   // After a crop or a quarter turn the Exif segment gives the saved size.
   const std::vector<uint8_t> exif = EditedExifSegment(source, FWidth != FSourceWidth || FHeight != FSourceHeight,
                                                       FWidth, FHeight, options.TopLeftOrientation);
@@ -779,12 +806,12 @@ bool TLosslessJpeg::SaveWithReference(std::vector<uint8_t>& output, const TLossl
     return true;
   }
 
-  jvirt_barray_ptr* sourceArrays = nullptr;
-  if (!ReadSourceCoefficients(source, blocks, sourceArrays)) return false;
   // Without a turn, mirror or shift every kept block stays where it was, and the output
   // is written from the source's own arrays when they hold the output's block grid.
   const bool inPlace = FMap.A == 1 && FMap.B == 0 && FMap.C == 0 && FMap.D == 0 && FMap.E == 1 && FMap.F == 0 &&
                        layout.McusAcross <= layout.SourceMcusAcross && layout.McusDown <= layout.SourceMcusDown;
+  // Every block of the output arrays is written, by a kept block or a strip, before the
+  // writer reads them.
   std::vector<jvirt_barray_ptr> arrays(layout.Components.size());
   for (size_t c = 0; c < arrays.size(); ++c) {
     arrays[c] = inPlace ? sourceArrays[c]
@@ -792,8 +819,9 @@ bool TLosslessJpeg::SaveWithReference(std::vector<uint8_t>& output, const TLossl
                                           static_cast<JDIMENSION>(layout.McusDown * layout.Components[c].V));
     if (arrays[c] == nullptr) return false;
   }
-  const TOrientation orientation{FMap.A, FMap.B, FMap.D, FMap.E};
-  if (!CopyKeptBlocks(source, layout, orientation, plan, sourceArrays, arrays.data())) return false;
+  if (!blocks.Realize(false)) return false;
+  CopyKeptBlocks(blocks, layout, MakeJpegBlockOrientation(FMap.A, FMap.B, FMap.D, FMap.E), plan, sourceArrays,
+                 arrays.data());
   // The other blocks, one strip per MCU row from its first to its last MCU that holds one.
   for (int64_t j = 0; j < layout.McusDown; ++j) {
     int64_t first = -1, last = -1;

@@ -38,6 +38,10 @@
 // PixelXDimension, PixelYDimension, where present) is set to the saved size in place,
 // and with the save option TopLeftOrientation the EXIF Orientation, where present,
 // says top-left (1).
+// A save works on a few threads: the comparison of the caller's pixels runs beside the
+// read of the source's coefficients, and both it and the count of the coded symbols run
+// in bands of rows (see RowBands.h); it returns when all of them are done.
+//
 // Grey and YCbCr JPEGs only; CMYK, YCCK and 12-bit files do not load (the plain codecs
 // read them). Every call that answers false does so on a failed allocation too.
 
@@ -46,9 +50,9 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -59,7 +63,6 @@ namespace quill {
 
 struct TJpegOutputLayout;
 struct TJpegBlockPlan;
-class TJpegBlockPool;
 
 // The save options record: nine int32. Only the coding field is read: 2 keeps the
 // source's progressive or sequential coding, any other value writes a sequential file.
@@ -151,8 +154,9 @@ class TLosslessJpeg {
   void SetReference(const uint8_t* bits, int32_t stride);
   // Encodes as described above and writes the file through a temporary file in the
   // same folder (a read-only target is refused and kept). The coefficient arrays'
-  // memory is kept for the next save of the same image (see TJpegBlockPool). The reference pixels, when
-  // not held, are decoded from the kept bytes for the save and released after it.
+  // memory is given back to be kept for the next save (see TJpegBlockMemory). The
+  // reference pixels, when not held, are decoded from the kept bytes for the save and
+  // released after it.
   // False without pixels, for an empty or oversized region, for a kept block holding a
   // coefficient beyond what an 8-bit JPEG can hold, or on any other error; the target
   // is then unchanged.
@@ -177,6 +181,8 @@ class TLosslessJpeg {
   TJpegOutputLayout Layout() const;
   // Which blocks of the output keep a source block, and which one.
   TJpegBlockPlan PlanBlocks(const TJpegOutputLayout& layout) const;
+  // PlanBlocks on a thread of its own (here when none can be started).
+  std::future<TJpegBlockPlan> PlanAside(const TJpegOutputLayout& layout) const;
   // Whether the caller's pixels in [X0, X1) x [Y0, Y1) all lie over source pixels and
   // equal the pixels decoded at load.
   bool SamePixels(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const;
@@ -195,9 +201,11 @@ class TLosslessJpeg {
   // SamePixels of each 8 x 8 cell of the output grid, row by row (1 or 0); cells beyond
   // the image count as the same.
   std::vector<uint8_t> SameCells(int64_t cellsAcross, int64_t cellsDown) const;
+  // The flags of cell rows [FirstRow, LastRow) of SameCells into Same.
+  void SameCellRows(int64_t firstRow, int64_t lastRow, int64_t cellsAcross, uint8_t* same) const;
 
   struct FreeDeleter {
-    void operator()(uint8_t* block) const { std::free(block); }
+    void operator()(uint8_t* block) const;
   };
   using TReference = std::unique_ptr<uint8_t, FreeDeleter>;
   // Reads Source's header and decodes it into Target, setting everything but FSource;
@@ -211,9 +219,8 @@ class TLosslessJpeg {
   bool SaveWithReference(std::vector<uint8_t>& output, const TLosslessJpegSaveOptions& options);
 
   std::vector<uint8_t> FSource;
-  std::unique_ptr<TJpegBlockPool> FBlockPool;
   // The decoded source, B, G, R, Width * 3 bytes a row (a pixel block, see
-  // quill::AllocatePixelBlock); null while not held.
+  // quill::TakePixelBlock); null while not held.
   TReference FReference;
   int32_t FSourceWidth = 0;
   int32_t FSourceHeight = 0;

@@ -14,6 +14,8 @@
 quill_setup() {
   local packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
                   libpng-dev qt6-base-dev qt6-svg-dev libjpeg62-turbo-dev libtiff-dev zlib1g-dev libgif-dev
+                  # Deflate for the TIFF writer's strips, several times zlib's speed.
+                  libdeflate-dev
                   # The tools that check the image files the tests write, and the other
                   # programs that must open them (ImageMagick, Pillow) or read files as
                   # the program does.
@@ -71,8 +73,8 @@ quill_setup_fuzz() {
 
 quill_setup_bench() {
   # stress-ng keeps CPUs busy beside a measurement (quill-latency --stress); perf
-  # shows where the time goes.
-  quill_install python3-opencv python3-numpy python3-pil stress-ng linux-perf
+  # shows where the time goes; GNU time gives a reference program's peak memory.
+  quill_install python3-opencv python3-numpy python3-pil stress-ng linux-perf time
 }
 
 # quill_install PACKAGE...: installs those of the packages that are missing.

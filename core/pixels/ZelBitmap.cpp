@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -73,17 +74,55 @@ namespace quill {
 
 namespace {
 
-// The kept blocks and their usable sizes.
+constexpr size_t kHugePage = size_t{2} << 20;
+
+// The kept blocks and their usable sizes; a free slot holds null.
 struct TKeptBlocks {
   std::mutex Lock;
-  uint8_t* Blocks[2] = {nullptr, nullptr};
-  size_t Sizes[2] = {0, 0};
+  uint8_t* Blocks[kKeptBlocks] = {};
+  size_t Sizes[kKeptBlocks] = {};
 };
 
 // Never destroyed: a bitmap that outlives the statics still releases its block here.
 TKeptBlocks& Kept() {
   static TKeptBlocks& kept = *new TKeptBlocks;
   return kept;
+}
+
+// A kept block of at least Bytes and at most an eighth and a huge page more; null when
+// none is kept.
+uint8_t* TakeKeptBlock(size_t bytes) {
+  TKeptBlocks& kept = Kept();
+  const std::lock_guard<std::mutex> hold(kept.Lock);
+  for (size_t i = 0; i < kKeptBlocks; ++i) {
+    if (kept.Blocks[i] == nullptr || kept.Sizes[i] < bytes || kept.Sizes[i] - bytes > bytes / 8 + kHugePage) continue;
+    uint8_t* block = kept.Blocks[i];
+    kept.Blocks[i] = nullptr;
+    return block;
+  }
+  return nullptr;
+}
+
+// Frees kept blocks, the largest first, until they held at least Bytes (all of them
+// when they held fewer).
+void FreeKeptBlocks(size_t bytes) {
+  TKeptBlocks& kept = Kept();
+  uint8_t* freed[kKeptBlocks] = {};
+  {
+    const std::lock_guard<std::mutex> hold(kept.Lock);
+    size_t total = 0;
+    for (size_t n = 0; n < kKeptBlocks && total < bytes; ++n) {
+      size_t largest = kKeptBlocks;
+      for (size_t i = 0; i < kKeptBlocks; ++i) {
+        if (kept.Blocks[i] != nullptr && (largest == kKeptBlocks || kept.Sizes[i] > kept.Sizes[largest])) largest = i;
+      }
+      if (largest == kKeptBlocks) break;
+      freed[n] = kept.Blocks[largest];
+      total += kept.Sizes[largest];
+      kept.Blocks[largest] = nullptr;
+    }
+  }
+  for (uint8_t* block : freed) std::free(block);
 }
 
 }  // namespace
@@ -94,7 +133,7 @@ void ReleasePixelBlock(uint8_t* block) {
   if (size >= kKeptBlockBytes) {
     TKeptBlocks& kept = Kept();
     const std::lock_guard<std::mutex> hold(kept.Lock);
-    for (int i = 0; i < 2; ++i) {
+    for (size_t i = 0; i < kKeptBlocks; ++i) {
       if (kept.Blocks[i] != nullptr) continue;
       kept.Blocks[i] = block;
       kept.Sizes[i] = size;
@@ -105,47 +144,37 @@ void ReleasePixelBlock(uint8_t* block) {
 }
 
 uint8_t* TakePixelBlock(size_t bytes) {
-  {
-    TKeptBlocks& kept = Kept();
-    const std::lock_guard<std::mutex> hold(kept.Lock);
-    for (int i = 0; i < 2; ++i) {
-      if (kept.Blocks[i] == nullptr || kept.Sizes[i] < bytes || kept.Sizes[i] - bytes > bytes / 8) continue;
-      uint8_t* block = kept.Blocks[i];
-      kept.Blocks[i] = nullptr;
-      return block;
-    }
-  }
-  return AllocatePixelBlock(bytes, 1);
+  uint8_t* block = TakeKeptBlock(bytes);
+  return block != nullptr ? block : AllocatePixelBlock(bytes, 1);
 }
 
-void ReleaseKeptPixelBlocks() {
-  uint8_t* blocks[2];
-  {
-    TKeptBlocks& kept = Kept();
-    const std::lock_guard<std::mutex> hold(kept.Lock);
-    for (int i = 0; i < 2; ++i) {
-      blocks[i] = kept.Blocks[i];
-      kept.Blocks[i] = nullptr;
-    }
-  }
-  for (uint8_t* block : blocks) std::free(block);
+uint8_t* TakeClearedPixelBlock(size_t bytes) {
+  uint8_t* block = TakeKeptBlock(bytes);
+  if (block == nullptr) return AllocatePixelBlock(bytes, 1);
+  std::memset(block, 0, bytes);
+  return block;
 }
+
+void ReleaseKeptPixelBlocks() { FreeKeptBlocks(SIZE_MAX); }
 
 uint8_t* AllocatePixelBlock(size_t count, size_t size) {
-  const bool large = size != 0 && count >= kKeptBlockBytes / size;
-  if (large) ReleaseKeptPixelBlocks();
-  auto* block = static_cast<uint8_t*>(std::calloc(count, size));
-  if (block == nullptr && !large) {
-    ReleaseKeptPixelBlocks();
-    block = static_cast<uint8_t*>(std::calloc(count, size));
+  if (size != 0 && count > SIZE_MAX / size) return nullptr;
+  size_t bytes = count * size;
+  if (bytes >= kKeptBlockBytes) {
+    bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    FreeKeptBlocks(bytes);
   }
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-  if (block == nullptr || count * size < 2 * kHugePage) return block;
+  auto* block = static_cast<uint8_t*>(std::calloc(bytes, 1));
+  if (block == nullptr) {
+    ReleaseKeptPixelBlocks();
+    block = static_cast<uint8_t*>(std::calloc(bytes, 1));
+  }
+  if (block == nullptr || bytes < 2 * kHugePage) return block;
   // Only whole huge pages inside the block; the advice is a hint, so its failure
   // (a kernel without them) changes nothing.
   const auto start = reinterpret_cast<uintptr_t>(block);
   const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t last = (start + count * size) & ~(kHugePage - 1);
+  const uintptr_t last = (start + bytes) & ~(kHugePage - 1);
   if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
   return block;
 }

@@ -26,25 +26,37 @@ constexpr int32_t kPixelFormat32 = 4370;  // 0x1112: 4 bytes a pixel
 // cleanly instead of committing memory no image of the program needs.
 constexpr int64_t kMaxBlockBytes = int64_t{1} << 31;
 
-// Count x Size zero bytes from calloc, released with std::free; null when they cannot be
-// had. A block of several megabytes (a photo's pixels) is also offered to the kernel's
-// transparent huge pages before anything touches it: mapping a 6000 x 4000 photo page
-// by page costs more than decoding it, and 2 MiB pages take a 512th of the faults.
-// A request of kKeptBlockBytes or more first frees the blocks ReleasePixelBlock keeps,
-// so that kept memory never adds to the program's peak, and when memory cannot be had
-// with them kept, it is tried again without.
+// Count x Size zero bytes from calloc, released with ReleasePixelBlock (or std::free);
+// null when they cannot be had. A block of several megabytes (a photo's pixels) is also
+// offered to the kernel's transparent huge pages before anything touches it: mapping a
+// 6000 x 4000 photo page by page costs more than decoding it, and 2 MiB pages take a
+// 512th of the faults (first touching 72 MB took 29 ms at the median and 42 ms at the
+// 90th percentile in huge pages, 52 and 65 ms in 4 KiB pages, on an 8-core virtual
+// machine with huge pages on advice). A request of
+// kKeptBlockBytes or more is made in whole huge pages (so that blocks a few rows apart
+// in size are alike to reuse), and first frees kept blocks (see below), the largest
+// first, until they held as much as it asks for, so that kept memory never adds to the
+// program's peak; when memory cannot be had, it is tried again without any kept.
 uint8_t* AllocatePixelBlock(size_t count, size_t size);
 
-// Photo-sized blocks are reused rather than mapped anew. ReleasePixelBlock frees a
-// block from AllocatePixelBlock (null does nothing), but keeps up to two blocks of
-// kKeptBlockBytes or more (a closed photo's image and its original), whose pages are
-// already mapped. TakePixelBlock hands out a kept block of at least Bytes (and at most
-// an eighth more) without clearing it, else a new zero-filled one: for a caller that
-// writes every byte, such as a decoder or a copy. Kept blocks are freed by
-// ReleaseKeptPixelBlocks and by a large request to AllocatePixelBlock. Thread-safe.
+// Large blocks are reused rather than mapped anew: a fresh mapping has the kernel find,
+// map and zero every page (and on a virtual machine often the host as well), which
+// costs more than most work done in the block, and far more now and then; a kept block
+// costs nothing to a caller that writes it whole, and a clearing pass (9 ms for 72 MB)
+// to one that needs zeros. So ReleasePixelBlock frees a block from AllocatePixelBlock
+// (null does nothing), but keeps up to kKeptBlocks blocks of kKeptBlockBytes or more,
+// whose pages are mapped already: a closed photo's image, original and committed copy,
+// and a save's coefficient arrays. TakePixelBlock hands out a kept block of at least
+// Bytes (and at most an eighth and a huge page more) without clearing it, else a new
+// zero-filled one: for a caller that writes every byte, such as a decoder, a copy or a
+// geometry change. TakeClearedPixelBlock does the same with the block's first Bytes set
+// to zero, for a caller that needs zeros. Kept blocks are freed by
+// ReleaseKeptPixelBlocks and by large requests to AllocatePixelBlock. Thread-safe.
 constexpr size_t kKeptBlockBytes = size_t{8} << 20;
+constexpr size_t kKeptBlocks = 4;
 void ReleasePixelBlock(uint8_t* block);
 uint8_t* TakePixelBlock(size_t bytes);
+uint8_t* TakeClearedPixelBlock(size_t bytes);
 void ReleaseKeptPixelBlocks();
 
 }  // namespace quill

@@ -101,8 +101,9 @@ bool TZelLTBitmap::Crop(const quill::TRect& rect, TZelLTBitmap* previous) {
   if (r.IsEmpty()) return false;
   Block block;
   TZelLTPixels pixels;
+  // The copy writes every pixel of the new image.
   if (!CreateBitmap(block, pixels, FPixels.PixelFormat(), static_cast<int32_t>(r.Height()),
-                    static_cast<int32_t>(r.Width()))) {
+                    static_cast<int32_t>(r.Width()), false)) {
     return false;
   }
   pixels.CopyRect(0, 0, FPixels, r);
@@ -122,8 +123,9 @@ bool TZelLTBitmap::Resize(int32_t width, int32_t height) {
 
 bool TZelLTBitmap::StartGeometry(Block& block, TZelLTPixels& pixels, int32_t width,
                                  int32_t height) const {
+  // Every geometry change writes every pixel of the new image.
   return !IsEmpty() && FPixels.PixelFormat() == quill::kPixelFormat24 &&
-         CreateBitmap(block, pixels, quill::kPixelFormat24, height, width);
+         CreateBitmap(block, pixels, quill::kPixelFormat24, height, width, false);
 }
 
 bool TZelLTBitmap::FlipHorizontal(TZelLTBitmap* previous) {

@@ -3,8 +3,9 @@
 // TZelPixels, so tools and engines read and write them in place; painting and
 // printing hand the same block to a device context without copying it.
 //
-// Geometry changes (crop, resize, flips, quarter turns) build a new block and replace
-// the old one; on failure they return false and leave the image as it was. Crop, the
+// Geometry changes (crop, resize, flips, quarter turns) build a new block, which may be
+// a kept one (see TakePixelBlock), and replace the old one; on failure they return
+// false and leave the image as it was. Crop, the
 // flips and the turns can hand the image as it stood to Previous instead of freeing
 // it (moved, not copied), so that a caller changing two images together can put the
 // first back when the second fails.

@@ -165,13 +165,14 @@ bool EncodeLossless(TZelGraphicsDocument& document, std::vector<uint8_t>& output
   return saved;
 }
 
-bool EncodeWithCodecs(TZelGraphicsDocument& document, std::string_view mimeType, int32_t quality,
-                      std::vector<uint8_t>& output) {
+// What a save through the codecs writes beside the pixels: the document's property
+// items without the thumbnail's, the orientation top-left after a net turn or mirror.
+TImageMetadata CodecsMetadata(TZelGraphicsDocument& document) {
   RemoveThumbnailProperties(document.Properties);
   TImageMetadata metadata;
   WriteImageProperties(document.Properties, metadata);
   if (document.IsReoriented()) SetTopLeftOrientation(metadata.Items);
-  return EncodeImage(BoundsPixels(document), mimeType, quality, metadata, output);
+  return metadata;
 }
 
 // Why a file could not be written, as a sentence: string 1035 for a read-only file,
@@ -308,12 +309,27 @@ bool TZelGraphicsFormats::Save(TZelDocument* document, const QString& fileName,
 
   graphics->BeforeSave();
   if (formatId == quill::kExchangeFormatId) return SaveExchangeFile(fileName, *graphics);
-  std::vector<uint8_t> output;
-  const bool encoded = lossless ? quill::EncodeLossless(*graphics, output)
-                                : quill::EncodeWithCodecs(*graphics, mimeType, quality, output);
-  if (!encoded || (formatId == quill::kZliFormatId && !InvertZliHeader(output))) return false;
   quill::TFileWriteFailure writeFailure;
-  if (quill::WriteFileReplacing(quill::FilePath(fileName), output, writeFailure)) return true;
+  bool written = false;
+  if (lossless || formatId == quill::kZliFormatId) {
+    // The document format is a JPEG with its header inverted: made whole first.
+    std::vector<uint8_t> output;
+    const bool encoded = lossless ? quill::EncodeLossless(*graphics, output)
+                                  : quill::EncodeImage(quill::BoundsPixels(*graphics), mimeType, quality,
+                                                       quill::CodecsMetadata(*graphics), output);
+    if (!encoded || (formatId == quill::kZliFormatId && !InvertZliHeader(output))) return false;
+    written = quill::WriteFileReplacing(quill::FilePath(fileName), output, writeFailure);
+  } else {
+    // A large picture goes to the file as it is encoded (see quill::EncodeImage).
+    const quill::TImageMetadata metadata = quill::CodecsMetadata(*graphics);
+    written = quill::WriteFileReplacing(
+        quill::FilePath(fileName),
+        [&](quill::TByteSink& sink) {
+          return quill::EncodeImage(quill::BoundsPixels(*graphics), mimeType, quality, metadata, sink);
+        },
+        writeFailure);
+  }
+  if (written) return true;
   failure.Reason = quill::WriteFailureReason(writeFailure);
   return false;
 }

@@ -31,9 +31,9 @@
 // the JPEG object and the codecs alike: the pixels written are upright, as the user saw
 // them; the document's own item stays as opened. Before writing, once no question can
 // cancel the save any more, the document's BeforeSave runs (the tools confirm open
-// work there, so the file holds what the window shows). Every image file is encoded
-// in memory and then replaces the target through a temporary file in the same folder:
-// a failed save (Cancel in the quality dialog, an encoder failure, a target that
+// work there, so the file holds what the window shows). Every image file replaces the
+// target through a temporary file in the same folder, written as it is encoded (a
+// lossless or document-format JPEG is encoded whole in memory first): a failed save (Cancel in the quality dialog, an encoder failure, a target that
 // cannot be replaced, an id without encoder) reports false, with the system's reason
 // for a target that cannot be written (string 1035 for a read-only file), and leaves
 // the old file whole.

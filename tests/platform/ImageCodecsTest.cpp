@@ -115,6 +115,20 @@ TEST_F(ImageCodecs, LosslessFormatsRoundTripExactlyAndJpegClosely) {
   }
 }
 
+// A TIFF of 19 strips, which the writer compresses in bands on several threads, reads
+// back pixel for pixel, the last strip holding fewer rows than the others.
+TEST_F(ImageCodecs, ATiffOfManyStripsRoundTripsExactly) {
+  TZelLTBitmap picture;
+  quill::MakePicture(picture, 1500, 1100);  // 4500 bytes a row: 58 rows a strip
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(quill::EncodeImage(picture.GetPixels(), "image/tiff", -1, {}, bytes));
+  TZelLTBitmap image;
+  quill::TImageRawFormat format;
+  quill::TImageMetadata metadata;
+  ASSERT_TRUE(quill::DecodeImage(bytes, image, format, metadata));
+  EXPECT_TRUE(quill::SamePixels(image.GetPixels(), picture.GetPixels()));
+}
+
 TEST_F(ImageCodecs, EncodersAreFoundByExactMimeType) {
   EXPECT_EQ(quill::FindImageEncoder("image/jpeg"), 1);
   EXPECT_EQ(quill::FindImageEncoder("image/JPEG"), -1);
@@ -948,6 +962,45 @@ TEST_F(ImageCodecs, SavingReplacesTheFileWholeAndRefusesReadOnlyTargets) {
   fs::permissions(Path("locked.png"), fs::perms::owner_read | fs::perms::group_read);
   EXPECT_FALSE(quill::SaveImageFile(Path("locked.png"), picture.GetPixels(), "image/png", -1, {}));
   EXPECT_EQ(quill::FileBytes(Path("locked.png")), std::vector<uint8_t>{7});
+}
+
+// A BMP goes to its file row by row as it is encoded: the file holds the bytes of the
+// BMP encoded whole in memory, with and without an embedded profile. A write that fails
+// part-way (a file size limit), or an encoder that gives up, leaves the old file whole
+// and no temporary file; only the write failure has a reason.
+TEST_F(ImageCodecs, ABmpStreamedToItsFileIsTheBmpEncodedInMemory) {
+  TZelLTBitmap picture;
+  quill::MakePicture(picture, 2001, 1500);  // 9 MB, in rows of 6003 bytes and one of padding
+  quill::TImageMetadata metadata;
+  metadata.Items.push_back({quill::kPropertyIccProfile, quill::kTiffUndefined,
+                            quill::MakeIccProfile("Quillmere wide RGB", "RGB ", 70000)});
+  for (const bool profile : {false, true}) {
+    SCOPED_TRACE(profile ? "profile" : "no profile");
+    const quill::TImageMetadata given = profile ? metadata : quill::TImageMetadata();
+    std::vector<uint8_t> whole;
+    ASSERT_TRUE(quill::EncodeImage(picture.GetPixels(), "image/bmp", -1, given, whole));
+    ASSERT_TRUE(quill::SaveImageFile(Path("streamed.bmp"), picture.GetPixels(), "image/bmp", -1, given));
+    EXPECT_EQ(quill::FileBytes(Path("streamed.bmp")), whole);
+  }
+  const std::vector<uint8_t> old = quill::FileBytes(Path("streamed.bmp"));
+  const auto files = [this] { return std::distance(fs::directory_iterator(folder_), fs::directory_iterator()); };
+  quill::TFileWriteFailure failure;
+  const auto produce = [&](quill::TByteSink& sink) {
+    return quill::EncodeImage(picture.GetPixels(), "image/bmp", -1, {}, sink);
+  };
+  {
+    const quill::FileSizeLimit full(3 << 20);
+    EXPECT_FALSE(quill::WriteFileReplacing(Path("streamed.bmp"), produce, failure));
+  }
+  EXPECT_EQ(failure.Error, EFBIG);
+  EXPECT_EQ(quill::FileBytes(Path("streamed.bmp")), old);
+  EXPECT_EQ(files(), 1);
+  EXPECT_FALSE(quill::WriteFileReplacing(
+      Path("streamed.bmp"), [](quill::TByteSink& sink) { return sink.Write(std::vector<uint8_t>(100, 1)) && false; },
+      failure));
+  EXPECT_EQ(failure.Error, 0);
+  EXPECT_EQ(quill::FileBytes(Path("streamed.bmp")), old);
+  EXPECT_EQ(files(), 1);
 }
 
 // Every refusal and failure of a replacement says why, and leaves the old file whole

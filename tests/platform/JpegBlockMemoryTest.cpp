@@ -5,6 +5,7 @@
 
 #include "CodecTestSupport.h"
 #include "JpegSupport.h"
+#include "ZelBitmap.h"
 
 namespace {
 
@@ -12,13 +13,16 @@ namespace fs = std::filesystem;
 
 using JpegBlockMemory = quill::CodecTest;
 
-// Reader's coefficients written again by Writer; runs libjpeg inside its setjmp. False
-// too when Memory is given and the arrays are not its own.
-bool Transcode(quill::TJpegDecompressor& reader, quill::TJpegCompressor& writer, const quill::TJpegBlockMemory* memory) {
+// Reader's coefficients, and the same written by Writer; each runs libjpeg inside its
+// setjmp.
+bool ReadCoefficients(quill::TJpegDecompressor& reader, jvirt_barray_ptr*& arrays) {
   if (setjmp(reader.Error.Jump)) return false;
+  arrays = jpeg_read_coefficients(&reader.Info);
+  return arrays != nullptr;
+}
+
+bool WriteCoefficients(quill::TJpegDecompressor& reader, quill::TJpegCompressor& writer, jvirt_barray_ptr* arrays) {
   if (setjmp(writer.Error.Jump)) return false;
-  jvirt_barray_ptr* arrays = jpeg_read_coefficients(&reader.Info);
-  if (memory != nullptr && memory->Row(arrays[0], 0) == nullptr) return false;
   jpeg_copy_critical_parameters(&reader.Info, &writer.Info);
   jpeg_write_coefficients(&writer.Info, arrays);
   jpeg_finish_compress(&writer.Info);
@@ -35,7 +39,12 @@ std::vector<uint8_t> Transcode(const std::vector<uint8_t>& file, quill::TJpegBlo
     memory->Serve(reader);
     memory->Serve(writer);
   }
-  if (!Transcode(reader, writer, memory)) return {};
+  jvirt_barray_ptr* arrays = nullptr;
+  // With Memory, the arrays must be its own.
+  if (!ReadCoefficients(reader, arrays) || (memory != nullptr && memory->Blocks(arrays[0]) == nullptr) ||
+      !WriteCoefficients(reader, writer, arrays)) {
+    return {};
+  }
   return writer.Output;
 }
 
@@ -55,45 +64,58 @@ TEST_F(JpegBlockMemory, HoldsTheArraysOfATranscodingUnchanged) {
   }
 }
 
-// Memory of a pool reuses the blocks an earlier memory gave back, zeroed again: a
-// progressive read, which only adds to its coefficients, still reads each file alike.
-TEST_F(JpegBlockMemory, APoolHandsItsBlocksOnZeroed) {
-  TZelLTBitmap first, second;
-  quill::MakePicture(first, 90, 70);
-  quill::MakePicture(second, 90, 70);
-  ASSERT_TRUE(second.FlipHorizontal());
-  quill::WriteLibJpeg(Path("first.jpg"), first.GetPixels(), 2, 2, true);
-  quill::WriteLibJpeg(Path("second.jpg"), second.GetPixels(), 2, 2, true);
-  quill::TJpegBlockPool pool;
-  const JBLOCK* firstRow = nullptr;
-  {
-    quill::TJpegBlockMemory memory(&pool);
-    const jvirt_barray_ptr array = memory.Allocate(30, 20);
-    ASSERT_NE(array, nullptr);
-    firstRow = memory.Row(array, 0);
-    EXPECT_EQ(Transcode(quill::FileBytes(Path("first.jpg")), &memory),
-              Transcode(quill::FileBytes(Path("first.jpg")), nullptr));
+// A memory takes the block that an earlier one gave back to be kept, and a reader's
+// arrays in it start zeroed again: a progressive read, which only adds to its
+// coefficients, reads the file as libjpeg's own memory does after the last user left
+// the block full of other numbers. The arrays of a 2048 x 1376 picture at 4:2:0 (256 x
+// 172, 128 x 86 and 128 x 86 blocks) take 8.06 MiB, enough to be kept.
+TEST_F(JpegBlockMemory, AReaderGetsAKeptBlockZeroedAgain) {
+  quill::ReleaseKeptPixelBlocks();
+  TZelLTBitmap picture;
+  quill::MakePicture(picture, 2048, 1376);
+  quill::WriteLibJpeg(Path("source.jpg"), picture.GetPixels(), 2, 2, true);
+  const std::vector<uint8_t> source = quill::FileBytes(Path("source.jpg"));
+  const JBLOCK* block = nullptr;
+  for (const bool again : {false, true}) {
+    SCOPED_TRACE(again ? "the kept block" : "a new block");
+    quill::TJpegBlockMemory memory;
+    quill::TJpegDecompressor reader;
+    quill::TJpegCompressor writer;
+    ASSERT_TRUE(quill::ReadJpegHeader(reader, source.data(), source.size(), true));
+    memory.Serve(reader);
+    memory.Serve(writer);
+    jvirt_barray_ptr* arrays = nullptr;
+    ASSERT_TRUE(ReadCoefficients(reader, arrays));
+    JBLOCK* first = memory.Blocks(arrays[0]);
+    ASSERT_NE(first, nullptr);
+    // The three arrays lie in one block, one after another.
+    EXPECT_EQ(memory.Blocks(arrays[1]), first + 256 * 172);
+    EXPECT_EQ(memory.Blocks(arrays[2]), first + 256 * 172 + 128 * 86);
+    if (again) EXPECT_EQ(first, block);
+    block = first;
+    ASSERT_TRUE(WriteCoefficients(reader, writer, arrays));
+    EXPECT_EQ(writer.Output, Transcode(source, nullptr));
+    std::fill_n(first[0], (256 * 172 + 2 * 128 * 86) * 64, JCOEF{0x5A5});
   }
-  quill::TJpegBlockMemory memory(&pool);
-  const jvirt_barray_ptr array = memory.Allocate(30, 20);
-  EXPECT_EQ(memory.Row(array, 0), firstRow);  // the same block again
-  EXPECT_EQ(Transcode(quill::FileBytes(Path("second.jpg")), &memory),
-            Transcode(quill::FileBytes(Path("second.jpg")), nullptr));
 }
 
-// Arrays of its own start zeroed and give their rows; it has no rows of arrays it did
-// not make, nor beyond an array's last row.
+// Arrays of its own, realised zeroed, give their rows, each row right after the one
+// before; it has no rows of arrays it did not make, nor beyond an array's last row.
 TEST_F(JpegBlockMemory, GivesTheRowsOfItsOwnArraysAlone) {
   quill::TJpegBlockMemory memory;
   const jvirt_barray_ptr array = memory.Allocate(5, 3);
   ASSERT_NE(array, nullptr);
+  EXPECT_EQ(memory.Row(array, 0), nullptr);  // not realised yet
+  ASSERT_TRUE(memory.Realize(true));
   for (JDIMENSION row = 0; row < 3; ++row) {
     const JBLOCK* blocks = memory.Row(array, row);
     ASSERT_NE(blocks, nullptr);
+    EXPECT_EQ(blocks, memory.Blocks(array) + 5 * row);
     EXPECT_TRUE(std::all_of(blocks[0], blocks[0] + 5 * 64, [](JCOEF c) { return c == 0; }));
   }
   EXPECT_EQ(memory.Row(array, 3), nullptr);
   EXPECT_EQ(memory.Row(reinterpret_cast<jvirt_barray_ptr>(&memory), 0), nullptr);
+  EXPECT_EQ(memory.Blocks(reinterpret_cast<jvirt_barray_ptr>(&memory)), nullptr);
 }
 
 // An access past an array's rows, through a served object's memory manager, is a
@@ -110,6 +132,7 @@ TEST_F(JpegBlockMemory, AnAccessPastTheLastRowIsAnError) {
   memory.Serve(writer);
   const jvirt_barray_ptr array = memory.Allocate(2, 4);
   ASSERT_NE(array, nullptr);
+  ASSERT_TRUE(memory.Realize(true));
   EXPECT_TRUE(AccessRow(writer, array, 3));
   EXPECT_FALSE(AccessRow(writer, array, 4));
 }

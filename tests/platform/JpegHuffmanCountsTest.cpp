@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -70,6 +72,54 @@ TEST(JpegHuffmanCounts, InterleavedBlocksAreCountedInMcuOrderWithThePadding) {
   EXPECT_EQ(Occurred(counts.Ac[0]), (std::map<int, long>{{0, 16}}));
   EXPECT_EQ(Occurred(counts.Dc[1]), (std::map<int, long>{{0, 3}, {2, 1}}));
   EXPECT_EQ(Occurred(counts.Dc[2]), (std::map<int, long>{{0, 4}}));
+}
+
+// A 4:2:0 scan of 102 MCU rows, with partial MCUs on the right and at the bottom, is
+// counted in bands of rows on several threads; every band's first blocks follow the DC
+// of the last block before the band, so the counts are those of one walk through the
+// scan in MCU order. Each block holds a DC and, in every third block, the first AC
+// coefficient.
+TEST(JpegHuffmanCounts, TheBandsOfALargeScanAddUpToOneWalkThroughIt) {
+  TArrays arrays;
+  arrays.Add(2, 2, 61, 203);
+  arrays.Add(1, 1, 31, 102);
+  arrays.Add(1, 1, 31, 102);
+  uint32_t noise = 1;
+  for (size_t c = 0; c < 3; ++c) {
+    for (JBLOCK& block : arrays.Blocks[c]) {
+      noise = noise * 1664525u + 1013904223u;
+      block[0] = static_cast<JCOEF>(static_cast<int>(noise >> 22) - 512);
+      if (noise % 3 == 0) block[1] = static_cast<JCOEF>(static_cast<int>(noise >> 28) - 8);
+    }
+  }
+  const auto bits = [](int value) { return static_cast<size_t>(std::bit_width(static_cast<unsigned>(std::abs(value)))); };
+  quill::TJpegHuffmanCounts expected;
+  expected.Dc.assign(3, {});
+  expected.Ac.assign(3, {});
+  int lastDc[3] = {0, 0, 0};
+  for (int64_t my = 0; my < 102; ++my) {
+    for (int64_t mx = 0; mx < 31; ++mx) {
+      for (size_t c = 0; c < 3; ++c) {
+        const int h = arrays.Components[c].H, v = arrays.Components[c].V;
+        for (int64_t y = my * v; y < (my + 1) * v; ++y) {
+          for (int64_t x = mx * h; x < (mx + 1) * h; ++x) {
+            // A padding block repeats the DC before it and ends at once.
+            const bool real = x < arrays.Components[c].BlocksAcross && y < arrays.Components[c].BlocksDown;
+            const JCOEF* block = real ? arrays.Block(c, x, y) : nullptr;
+            const int dc = real ? block[0] : lastDc[c];
+            ++expected.Dc[c][bits(dc - lastDc[c])];
+            lastDc[c] = dc;
+            if (real && block[1] != 0) ++expected.Ac[c][bits(block[1])];
+            ++expected.Ac[c][0];
+          }
+        }
+      }
+    }
+  }
+  quill::TJpegHuffmanCounts counts;
+  ASSERT_TRUE(arrays.Count(counts));
+  EXPECT_EQ(counts.Dc, expected.Dc);
+  EXPECT_EQ(counts.Ac, expected.Ac);
 }
 
 TEST(JpegHuffmanCounts, RefusesWhatAnEightBitScanCannotHold) {

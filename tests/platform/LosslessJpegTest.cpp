@@ -9,6 +9,7 @@
 #include "JpegSupport.h"
 #include "LosslessJpeg.h"
 #include "TiffStructure.h"
+#include "ZelBitmap.h"
 
 namespace {
 
@@ -310,6 +311,104 @@ TEST_F(LosslessJpeg, TurnsAndMirrorsMoveCoefficientsWithoutLoss) {
                        Path("source.jpg").string() + "'"),
             0);
   EXPECT_EQ(quill::ReadCoefficients(Path("right.jpg")).Components, quill::ReadCoefficients(Path("tool.jpg")).Components);
+}
+
+// Each of the seven turns and mirrors of a picture of whole MCUs gives the coefficients
+// that jpegtran gives, in 4:2:0 and in 4:2:2, whose MCU turns from wide to tall.
+TEST_F(LosslessJpeg, EveryTurnAndMirrorGivesJpegtransCoefficients) {
+  if (!quill::HaveTool("jpegtran")) GTEST_SKIP() << "jpegtran is not installed";
+  using TStep = std::function<void(quill::TLosslessJpeg&, TZelLTBitmap&)>;
+  const TStep right = [](quill::TLosslessJpeg& jpeg, TZelLTBitmap& image) {
+    jpeg.RotateRight();
+    ASSERT_TRUE(image.RotateRight());
+  };
+  const TStep left = [](quill::TLosslessJpeg& jpeg, TZelLTBitmap& image) {
+    jpeg.RotateLeft();
+    ASSERT_TRUE(image.RotateLeft());
+  };
+  const TStep across = [](quill::TLosslessJpeg& jpeg, TZelLTBitmap& image) {
+    jpeg.FlipHorizontal();
+    ASSERT_TRUE(image.FlipHorizontal());
+  };
+  const TStep down = [](quill::TLosslessJpeg& jpeg, TZelLTBitmap& image) {
+    jpeg.FlipVertical();
+    ASSERT_TRUE(image.FlipVertical());
+  };
+  struct TCase {
+    const char* Option;
+    std::vector<TStep> Steps;
+  };
+  const std::vector<TCase> cases = {{"-rotate 90", {right}},          {"-rotate 180", {right, right}},
+                                    {"-rotate 270", {left}},          {"-flip horizontal", {across}},
+                                    {"-flip vertical", {down}},       {"-transpose", {right, across}},
+                                    {"-transverse", {right, down}}};
+  TZelLTBitmap picture;
+  quill::MakePicture(picture, 64, 48);
+  for (const int vertical : {2, 1}) {
+    quill::WriteLibJpeg(Path("source.jpg"), picture.GetPixels(), 2, vertical, false);
+    for (const TCase& test : cases) {
+      SCOPED_TRACE(testing::Message() << test.Option << ", vertical sampling " << vertical);
+      quill::TLosslessJpeg jpeg;
+      TZelLTBitmap image;
+      LoadInto(jpeg, Path("source.jpg"), image);
+      for (const TStep& step : test.Steps) step(jpeg, image);
+      ASSERT_TRUE(SaveFrom(jpeg, image, Path("ours.jpg")));
+      ASSERT_EQ(quill::RunCommand(std::string("jpegtran ") + test.Option + " -outfile '" + Path("tool.jpg").string() +
+                                  "' '" + Path("source.jpg").string() + "'"),
+                0);
+      EXPECT_EQ(quill::ReadCoefficients(Path("ours.jpg")).Components,
+                quill::ReadCoefficients(Path("tool.jpg")).Components);
+    }
+  }
+}
+
+// A save takes the memory of its coefficient arrays from the blocks that closed pictures
+// or earlier saves left to be kept (quill::TakePixelBlock). Whatever those blocks hold,
+// the saved bytes after an edit (arrays read in place) and after a turn (arrays of the
+// turned picture written whole) are those of a save on fresh memory, and show the
+// picture. The 2048 x 1376
+// picture at 4:2:0 has 8.06 MiB of coefficients, enough for a kept block.
+TEST_F(LosslessJpeg, TheBytesSavedDoNotDependOnTheMemoryReused) {
+  TZelLTBitmap picture;
+  quill::MakePicture(picture, 2048, 1376);
+  quill::WriteLibJpeg(Path("source.jpg"), picture.GetPixels(), 2, 2, false);
+  constexpr size_t kArrayBytes = (256 * 172 + 2 * 128 * 86) * sizeof(JBLOCK);
+  for (const bool turn : {false, true}) {
+    SCOPED_TRACE(turn ? "turn" : "edit");
+    std::vector<uint8_t> saved[2];
+    for (const bool reused : {false, true}) {
+      quill::TLosslessJpeg jpeg;
+      TZelLTBitmap image, original;
+      LoadAsDocument(jpeg, Path("source.jpg"), image, original);
+      if (turn) {
+        jpeg.RotateRight();
+        ASSERT_TRUE(image.RotateRight());
+        ASSERT_TRUE(original.RotateRight());
+      } else {
+        for (int y = 600; y < 650; ++y) std::memset(image.GetPixels().GetPixelAddress(1000, y), 255, 150);
+      }
+      quill::ReleaseKeptPixelBlocks();
+      if (reused) {
+        uint8_t* blocks[2] = {quill::TakePixelBlock(kArrayBytes), quill::TakePixelBlock(kArrayBytes)};
+        for (uint8_t* block : blocks) {
+          ASSERT_NE(block, nullptr);
+          std::memset(block, 0xA5, kArrayBytes);
+        }
+        for (uint8_t* block : blocks) quill::ReleasePixelBlock(block);
+      }
+      ASSERT_TRUE(SaveAsDocument(jpeg, image, original, saved[reused]));
+      // The file shows the picture, the edit too (in the second of four bands of rows
+      // that the comparison runs on).
+      quill::WriteBytes(Path("saved.jpg"), saved[reused]);
+      TZelLTBitmap back;
+      quill::TImageRawFormat format;
+      quill::TImageMetadata metadata;
+      ASSERT_TRUE(quill::LoadImageFile(Path("saved.jpg"), back, format, metadata));
+      EXPECT_LT(quill::MeanDifference(back.GetPixels(), image.GetPixels()), 3.0);
+      if (!turn) EXPECT_GT(back.GetPixels().GetPixelAddress(1020, 625)[1], 240);
+    }
+    EXPECT_EQ(saved[0], saved[1]);
+  }
 }
 
 TEST_F(LosslessJpeg, AnAlignedCropKeepsBlocksAndAnUnalignedOneShowsTheDocumentsPicture) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "ZelColor.h"
@@ -236,5 +237,67 @@ TEST(LTBitmap, ReusesAClosedPhotosBlockOnlyForAPictureWrittenWhole) {
   TZelLTBitmap small;
   ASSERT_TRUE(small.SetSizeForWriting(1000, 1000, quill::kPixelFormat24));
   EXPECT_NE(small.GetPixels().Bits(), block);
+  quill::ReleaseKeptPixelBlocks();
+}
+
+// Up to four large blocks are kept. A request for zeroed memory frees kept blocks, the
+// largest first, only until they held as much as it asks for: the others stay to be
+// taken, so the closed photo's blocks outlive the committed copy of the next one. Each
+// block is marked with its number, which a new block (all zero) cannot show.
+TEST(LTBitmap, ALargeRequestFreesOnlyTheKeptBlocksItNeeds) {
+  quill::ReleaseKeptPixelBlocks();
+  constexpr size_t kMiB = size_t{1} << 20;
+  const size_t sizes[] = {10 * kMiB, 24 * kMiB, 10 * kMiB, 12 * kMiB, 10 * kMiB};
+  uint8_t* blocks[5];
+  for (size_t i = 0; i < 5; ++i) {
+    blocks[i] = quill::AllocatePixelBlock(sizes[i], 1);
+    ASSERT_NE(blocks[i], nullptr);
+    blocks[i][0] = static_cast<uint8_t>(i + 1);
+  }
+  for (uint8_t* block : blocks) quill::ReleasePixelBlock(block);  // the fifth finds no room and is freed
+  uint8_t* fresh = quill::AllocatePixelBlock(16 * kMiB, 1);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh[0], 0);
+  // The 24 MiB block went for it; the 12 MiB block and both of 10 MiB are left.
+  uint8_t* taken[4] = {quill::TakePixelBlock(12 * kMiB), quill::TakePixelBlock(10 * kMiB),
+                       quill::TakePixelBlock(10 * kMiB), quill::TakePixelBlock(23 * kMiB)};
+  EXPECT_EQ(taken[0][0], 4);
+  EXPECT_EQ(taken[1][0] + taken[2][0], 1 + 3);
+  EXPECT_EQ(taken[3][0], 0);
+  for (uint8_t* block : taken) quill::ReleasePixelBlock(block);
+  quill::ReleasePixelBlock(fresh);
+  quill::ReleaseKeptPixelBlocks();
+}
+
+// The geometry changes build their images in kept blocks where one fits, whatever those
+// hold: each writes every pixel and every byte that pads a row, so the new image is
+// the one made in fresh memory. The 2001 x 1501 picture takes 9 MB, enough to be kept,
+// and its rows and those of a 1999 pixels wide crop or resize are padded.
+TEST(LTBitmap, AGeometryChangeInAKeptBlockIsTheChangeInFreshMemory) {
+  using TChange = bool (*)(TZelLTBitmap&);
+  const TChange changes[] = {
+      [](TZelLTBitmap& b) { return b.RotateLeft(); },     [](TZelLTBitmap& b) { return b.RotateRight(); },
+      [](TZelLTBitmap& b) { return b.FlipHorizontal(); }, [](TZelLTBitmap& b) { return b.FlipVertical(); },
+      [](TZelLTBitmap& b) { return b.Crop({1, 0, 2000, 1501}); },
+      [](TZelLTBitmap& b) { return b.Resize(1999, 1501); }};
+  TZelLTBitmap picture;
+  MakeNumbered(picture, 2001, 1501);
+  for (size_t i = 0; i < std::size(changes); ++i) {
+    SCOPED_TRACE(i);
+    TZelLTBitmap fresh, reused;
+    ASSERT_TRUE(fresh.AssignPixels(picture.GetPixels()));
+    ASSERT_TRUE(reused.AssignPixels(picture.GetPixels()));
+    quill::ReleaseKeptPixelBlocks();
+    ASSERT_TRUE(changes[i](fresh));
+    const size_t bytes = static_cast<size_t>(fresh.GetPixels().Stride()) * fresh.GetHeight();
+    uint8_t* block = quill::TakePixelBlock(bytes);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0xAB, bytes);
+    quill::ReleasePixelBlock(block);
+    ASSERT_TRUE(changes[i](reused));
+    EXPECT_EQ(reused.GetPixels().Bits(), block);
+    ASSERT_EQ(reused.GetPixels().Stride(), fresh.GetPixels().Stride());
+    EXPECT_EQ(std::memcmp(reused.GetPixels().Bits(), fresh.GetPixels().Bits(), bytes), 0);
+  }
   quill::ReleaseKeptPixelBlocks();
 }
